@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "recorder/base/peer_reply.h"
 #include "recorder/base/reserved_program.h"
 
 namespace plimod {
@@ -87,6 +88,16 @@ int SrvEnumReservedRows(std::vector<ReserveRow>& rows, std::uint32_t timeoutMs);
 // in the server's order, for telling whether a programme is reserved.
 int SrvEnumReservedPrograms(std::vector<std::uint64_t>& programKeys, std::uint32_t timeoutMs);
 int SrvEnumTunerReservations(std::vector<TunerReserveRow>& tuners, std::uint32_t timeoutMs);
+
+// The lists a load of the reservation list reads, one call each, each
+// telling how it ended, so the caller can tell a server that did not answer
+// from one list that failed.
+// The reservations alone, in the order the program lists them.
+[[nodiscard]] PeerReply SrvReadReservations(std::vector<ReserveRow>& rows, std::uint32_t timeoutMs);
+// The recording results as rows, in start order; nothing where the client
+// lists none (SrvListsRecordingResults).
+[[nodiscard]] PeerReply SrvReadRecordingResults(std::vector<ReserveRow>& results, std::uint32_t timeoutMs);
+[[nodiscard]] PeerReply SrvReadTuners(std::vector<TunerReserveRow>& tuners, std::uint32_t timeoutMs);
 
 // Whether a failure of the operations above means the server could not be
 // reached at all (nothing listens, no signal within the wait, or its pipe

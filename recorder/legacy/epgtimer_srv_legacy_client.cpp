@@ -1,5 +1,7 @@
 #include "recorder/legacy/epgtimer_srv_legacy_client.h"
 
+#include <optional>
+
 #include "recorder/base/page_turns.h"
 #include "recorder/legacy/legacy_records.h"
 
@@ -44,27 +46,47 @@ bool TakeItem(const CommandPacket& reply, std::vector<Row>& out, Read read) {
   return true;
 }
 
+// One exchange on an open connection; nothing when no reply was read.
+std::optional<std::uint32_t> SendAndRead(int fd, const CommandPacket& request, CommandPacket& reply) {
+  if (!WritePacket(fd, request, kPieceBytes, kSrvIoTimeoutMs) || !ReadPacket(fd, reply, kPieceBytes, kSrvIoTimeoutMs)) {
+    return std::nullopt;
+  }
+  return reply.param;
+}
+
 // Commands `first`, then `next` while the server answers 2, on one
 // connection. Bounded by item count and bytes, since the server decides
 // when the walk ends.
 template <class Row, class Read>
 std::uint32_t Walk(std::uint32_t first, std::uint32_t next, std::vector<Row>& out,
-                   std::uint32_t timeoutMs, Read read) {
+                   std::uint32_t timeoutMs, Read read, PeerReply* peer) {
   YieldToPageTurns();  // the walk is one command: it holds its connection
+  PeerReply ignored = PeerReply::kFailed;
+  PeerReply& answer = peer != nullptr ? *peer : ignored;
+  answer = PeerReply::kNoAnswer;
+  UniqueFd pipe;
+  std::uint32_t code = ConnectCode(ConnectToServer(kEventName, kPipeName, timeoutMs, 1, pipe));
+  if (code != kSuccess) return code;
   CommandPacket reply;
-  std::uint32_t code = kError;
-  UniqueFd pipe = SendByPipeKeepOpen(kEventName, kPipeName, timeoutMs, CommandPacket{first, {}},
-                                     reply, code);
-  if (!pipe) return code;
+  std::optional<std::uint32_t> answered = SendAndRead(pipe.get(), CommandPacket{first, {}}, reply);
   std::size_t items = 0;
   std::size_t bytes = 0;
   for (;;) {
+    if (!answered) {
+      answer = PeerReply::kNoAnswer;
+      return kError;
+    }
+    code = *answered;
+    answer = PeerReply::kFailed;
     if (code != kSuccess && code != kNext) return code;
     if (!TakeItem(reply, out, read)) return kError;
-    if (code == kSuccess) return kSuccess;
+    if (code == kSuccess) {
+      answer = PeerReply::kRead;
+      return kSuccess;
+    }
     bytes += reply.data.size();
     if (++items >= kMaxWalkItems || bytes > kMaxPacketBytes) return kError;
-    code = SendOnOpenPipe(pipe.get(), CommandPacket{next, {}}, reply);
+    answered = SendAndRead(pipe.get(), CommandPacket{next, {}}, reply);
   }
 }
 
@@ -91,11 +113,7 @@ std::uint32_t SendByPipe(std::string_view eventName, std::string_view pipeName,
 }
 
 std::uint32_t SendOnOpenPipe(int fd, const CommandPacket& request, CommandPacket& reply) {
-  if (!WritePacket(fd, request, kPieceBytes, kSrvIoTimeoutMs) ||
-      !ReadPacket(fd, reply, kPieceBytes, kSrvIoTimeoutMs)) {
-    return kError;
-  }
-  return reply.param;
+  return SendAndRead(fd, request, reply).value_or(kError);
 }
 
 std::uint32_t AddReservation(const ReserveRow& row, std::uint32_t timeoutMs) {
@@ -130,18 +148,18 @@ std::uint32_t ChangeReservation(const ReserveRow& row, std::uint32_t timeoutMs) 
   return Exchange(15, &body, timeoutMs, reply);
 }
 
-std::uint32_t EnumReservations(std::vector<ReserveRow>& rows, std::uint32_t timeoutMs) {
-  return Walk(10, 11, rows, timeoutMs, [](ReserveRow& row, std::span<const std::uint8_t> body) {
-    return ReadReserveRecord(row, body);
-  });
+std::uint32_t EnumReservations(std::vector<ReserveRow>& rows, std::uint32_t timeoutMs, PeerReply* peer) {
+  return Walk(
+      10, 11, rows, timeoutMs,
+      [](ReserveRow& row, std::span<const std::uint8_t> body) { return ReadReserveRecord(row, body); }, peer);
 }
 
-std::uint32_t EnumTunerReservations(std::vector<TunerReserveRow>& tuners,
-                                    std::uint32_t timeoutMs) {
-  return Walk(16, 17, tuners, timeoutMs,
-              [](TunerReserveRow& tuner, std::span<const std::uint8_t> body) {
-                return ReadTunerReserveRecord(tuner, body);
-              });
+std::uint32_t EnumTunerReservations(std::vector<TunerReserveRow>& tuners, std::uint32_t timeoutMs,
+                                    PeerReply* peer) {
+  return Walk(
+      16, 17, tuners, timeoutMs,
+      [](TunerReserveRow& tuner, std::span<const std::uint8_t> body) { return ReadTunerReserveRecord(tuner, body); },
+      peer);
 }
 
 }  // namespace plimod::EpgTimerSrvLegacyClient

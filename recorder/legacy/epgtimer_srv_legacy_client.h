@@ -33,9 +33,11 @@ std::uint32_t AddReservation(const ReserveRow& row, std::uint32_t timeoutMs);
 std::uint32_t GetReservation(std::uint32_t reserveId, ReserveRow& row, std::uint32_t timeoutMs);
 std::uint32_t DeleteReservations(const std::vector<ReserveRow>& rows, std::uint32_t timeoutMs);
 std::uint32_t ChangeReservation(const ReserveRow& row, std::uint32_t timeoutMs);
-// Appends in the server's order; rows read before a failure stay.
-std::uint32_t EnumReservations(std::vector<ReserveRow>& rows, std::uint32_t timeoutMs);
-std::uint32_t EnumTunerReservations(std::vector<TunerReserveRow>& tuners, std::uint32_t timeoutMs);
+// Appends in the server's order; rows read before a failure stay. `peer`,
+// when given, tells whether the server answered every step of the walk.
+std::uint32_t EnumReservations(std::vector<ReserveRow>& rows, std::uint32_t timeoutMs, PeerReply* peer = nullptr);
+std::uint32_t EnumTunerReservations(std::vector<TunerReserveRow>& tuners, std::uint32_t timeoutMs,
+                                    PeerReply* peer = nullptr);
 
 // One exchange on a connection of its own; waits up to `timeoutMs` for the
 // server's connect event (7 when it does not come).

@@ -64,6 +64,20 @@ int SrvEnumTunerReservations(std::vector<TunerReserveRow>& tuners, std::uint32_t
   return static_cast<int>(legacy::EnumTunerReservations(tuners, timeoutMs));
 }
 
+PeerReply SrvReadReservations(std::vector<ReserveRow>& rows, std::uint32_t timeoutMs) {
+  PeerReply peer = PeerReply::kNoAnswer;
+  (void)legacy::EnumReservations(rows, timeoutMs, &peer);
+  return peer;
+}
+
+PeerReply SrvReadRecordingResults(std::vector<ReserveRow>&, std::uint32_t) { return PeerReply::kRead; }
+
+PeerReply SrvReadTuners(std::vector<TunerReserveRow>& tuners, std::uint32_t timeoutMs) {
+  PeerReply peer = PeerReply::kNoAnswer;
+  (void)legacy::EnumTunerReservations(tuners, timeoutMs, &peer);
+  return peer;
+}
+
 bool SrvUnreachable(int result) {
   return result == static_cast<int>(legacy::kTimeOut) || result == static_cast<int>(legacy::kPipeNotOpened);
 }

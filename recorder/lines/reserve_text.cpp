@@ -122,8 +122,11 @@ std::string ConvertRecInfoText(const std::string& recInfo) {
 std::string LoadReserveText(const IniFile& settings, const std::wstring& programTxt) {
   std::string text;
   if (ReadFileToString(programTxt, text) && !text.empty()) return text;
+  return LoadRecorderOwnText(settings);
+}
 
-  text.clear();
+std::string LoadRecorderOwnText(const IniFile& settings) {
+  std::string text;
   std::string part;
   if (const auto recInfo = LocateRecorderFile(settings, L"RecInfo.txt")) {
     if (ReadFileToString(*recInfo, part)) text += ConvertRecInfoText(part);

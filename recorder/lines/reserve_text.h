@@ -62,5 +62,8 @@ std::string ConvertRecInfoText(const std::string& recInfo);
 // RecInfo.txt lines followed by Reserve.txt, both found beside the
 // Program.txt that the settings name. Empty when nothing can be read.
 std::string LoadReserveText(const IniFile& settings, const std::wstring& programTxt);
+// The recorder's own files alone: the converted RecInfo.txt lines followed
+// by Reserve.txt (those that can be read).
+std::string LoadRecorderOwnText(const IniFile& settings);
 
 }  // namespace plimod

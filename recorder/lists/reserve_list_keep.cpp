@@ -52,8 +52,9 @@ struct KeepState {
   std::uint64_t loadsBegun = 0;
   std::uint64_t published = 0;  // the sequence of the load whose lists are out
   std::uint64_t lastEnded = 0;  // the latest load that ended, failed or not
-  // The latest load failed, and when it ended.
+  // The latest load failed or was partly read, and when it ended.
   std::optional<Clock::time_point> failedAt;
+  bool lastLoadFailed = false;  // the latest load read no reservations
   std::uint64_t changes = 0;    // this program's changes so far
   // What the lists out were loaded from.
   bool everLoaded = false;
@@ -144,8 +145,13 @@ void WaitForNextLoad(KeepState& state, std::unique_lock<std::mutex>& lock, Clock
 }
 
 // A slow server keeps at least half its time for others: the next load
-// begins no sooner after the last one's end than that load took.
-Clock::time_point HoldOffEnd(const KeepState& state) { return state.lastLoadEnded + state.lastLoadTook; }
+// begins no sooner after the last one's end than that load took. After a
+// failure the pace is fixed: a server that fails at once is not asked as
+// often as pages ask, and one that timed out is asked again soon after it
+// answers again.
+Clock::time_point HoldOffEnd(const KeepState& state) {
+  return state.lastLoadEnded + (state.lastLoadFailed ? Clock::duration(kFailedLoadPace) : state.lastLoadTook);
+}
 
 void HoldOff(KeepState& state, std::unique_lock<std::mutex>& lock, std::uint64_t run) {
   state.asked.wait_until(lock, HoldOffEnd(state), [&] { return state.run != run; });
@@ -213,18 +219,21 @@ ReserveListLoadTicket BeginReserveListLoad(const IniFile& settings) {
   return ticket;
 }
 
-ReserveSnapshot EndReserveListLoad(const ReserveListLoadTicket& ticket, ReserveSnapshot lists, bool loaded) {
+ReserveSnapshot EndReserveListLoad(const ReserveListLoadTicket& ticket, ReserveSnapshot lists,
+                                   ReserveLoadOutcome outcome) {
   KeepState& state = State();
+  const bool failed = outcome == ReserveLoadOutcome::kFailed;
   {
     std::lock_guard lock(state.mutex);
-    if (ticket.sequence < state.published) return loaded ? lists : CurrentReserveLists();
+    if (ticket.sequence < state.published) return failed ? CurrentReserveLists() : lists;
     state.lastEnded = std::max(state.lastEnded, ticket.sequence);
-    if (loaded) {
+    state.lastLoadFailed = failed;
+    if (outcome == ReserveLoadOutcome::kRead) {
       state.failedAt.reset();
     } else {
       state.failedAt = Clock::now();
     }
-    if (!loaded && state.everLoaded) {
+    if (failed && state.everLoaded) {
       // A recorder out of reach for a while has not lost its reservations.
       state.loaded.notify_all();
       return CurrentReserveLists();
@@ -259,7 +268,13 @@ ReserveSnapshot ReserveListToShow(const IniFile& settings) {
   if (!state.everLoaded) {
     WaitForNextLoad(state, lock, kFirstLoadWait);
   } else if (TooOldToShow(state, stamp, now)) {
-    WaitForNextLoad(state, lock, kShowWait);
+    // After a failed load the next one begins at its pace: no use waiting
+    // for one that cannot end within the wait.
+    if (state.lastLoadFailed && !state.loading && HoldOffEnd(state) > now + kShowWait) {
+      AskRefresh(state);
+    } else {
+      WaitForNextLoad(state, lock, kShowWait);
+    }
   } else if (Stale(state, stamp, now)) {
     AskRefresh(state);
   }
@@ -321,6 +336,7 @@ bool StartReserveListRefresh(const IniFile& settings) {
   state.workerEnded = false;
   state.everLoaded = false;   // what was published before is no load of this run
   state.lastLoadTook = {};
+  state.lastLoadFailed = false;
   state.refreshAsked = true;  // the first load begins at once
   state.worker = std::thread(RefreshWorker, ++state.run);
   return true;
@@ -356,6 +372,24 @@ void AgeKeptReserveListForTesting(std::chrono::seconds by) {
   KeepState& state = State();
   std::lock_guard lock(state.mutex);
   state.listReadAt -= by;
+}
+
+void ForgetKeptReserveListForTesting() {
+  KeepState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.refreshAsked = false;
+  state.published = state.loadsBegun + 1;  // a load still under way publishes nothing
+  state.lastEnded = state.loadsBegun;
+  state.failedAt.reset();
+  state.lastLoadFailed = false;
+  state.everLoaded = false;
+  state.changesLoaded = state.changes;
+  state.stampLoaded = {};
+  state.listReadAt = {};
+  state.lastLoadEnded = {};
+  state.lastLoadTook = {};
+  state.ownChanges.clear();
+  PublishReserveLists(nullptr);
 }
 
 }  // namespace plimod

@@ -8,7 +8,9 @@
 // change reservations too, when it is a few seconds old. The worker never
 // begins a load sooner after the end of its last one than that load took,
 // so a slow server keeps at least half its time for the commands users
-// ask for. Without the worker (single pages in tests, tools) every call
+// ask for; after a failed load it begins the next at a steady pace
+// (kFailedLoadPace), neither as often as pages ask nor as late as a load
+// that waited out its time-out would make it. Without the worker (single pages in tests, tools) every call
 // that reads the list loads it, as each page did before.
 
 #include <array>
@@ -79,11 +81,15 @@ struct ReserveSourceStamp {
   bool operator==(const ReserveSourceStamp&) const = default;
 };
 
+// How a load went: every part read; read but for a part kept as last
+// loaded (the text-file recorder's Program.txt), which the pages say; or
+// failed (the reservations themselves could not be read).
+enum class ReserveLoadOutcome { kRead, kPartlyRead, kFailed };
+
 // LoadReserveList brackets every load, whichever thread runs it, with these:
 // End publishes the lists unless a load that began later already has, with
 // this program's changes made since the load began, and returns what it
-// published (the lists themselves when it did not). A load that failed
-// (`loaded` false: the recorder could not be reached or read) publishes
+// published (the lists themselves when it did not). A failed load publishes
 // nothing once one has been published since start: the list as last loaded
 // stays, and is returned; the first load since start publishes what it made
 // all the same, so pages waiting for it go on.
@@ -94,15 +100,24 @@ struct ReserveListLoadTicket {
   ReserveSourceStamp stamp;
 };
 [[nodiscard]] ReserveListLoadTicket BeginReserveListLoad(const IniFile& settings);
-ReserveSnapshot EndReserveListLoad(const ReserveListLoadTicket& ticket, ReserveSnapshot lists, bool loaded = true);
+ReserveSnapshot EndReserveListLoad(const ReserveListLoadTicket& ticket, ReserveSnapshot lists,
+                                   ReserveLoadOutcome outcome = ReserveLoadOutcome::kRead);
 
-// When the last load ended failing (the recorder could not be reached or its
-// file read); nothing once a load has gone through since. The pages that
-// show the list say so above it.
+// When the last load ended failing or partly read (the recorder could not be
+// reached, or its Program.txt read); nothing once a load has gone through
+// since. The pages that show the list say so above it.
 std::optional<std::chrono::steady_clock::time_point> ReserveListLoadFailedAt();
+
+// After a failed load the worker begins the next one this long after its
+// end, however long it took or however often pages ask.
+inline constexpr std::chrono::seconds kFailedLoadPace{5};
 
 // Makes the kept list look `by` older (tests of what a reader gets after a
 // quiet spell).
 void AgeKeptReserveListForTesting(std::chrono::seconds by);
+// Forgets every load and change of the process, as at start (tests that
+// run one after another in one process); the worker must be stopped
+// (ForgetReserveListLoadsForTesting does both).
+void ForgetKeptReserveListForTesting();
 
 }  // namespace plimod

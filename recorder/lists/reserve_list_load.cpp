@@ -1,10 +1,10 @@
 #include "recorder/lists/reserve_list_load.h"
 
-#include <fcntl.h>
 #include <malloc.h>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,38 +25,115 @@ namespace {
 
 constexpr std::uint32_t kServerTimeoutMs = 15000;
 
-// False when a call failed (no server, or an answer refused); the lists
-// then hold what the calls gave: no labels, or no reservations.
-bool LoadFromServer(ReserveLists& lists) {
-  std::vector<TunerReserveRow> tuners;
-  const bool tunersRead = SrvEnumTunerReservations(tuners, kServerTimeoutMs) == 0;
-  std::vector<ReserveRow> rows;
-  const bool rowsRead = SrvEnumReservations(rows, kServerTimeoutMs) == 0;
-  AddServerReservations(lists, rows, tuners);
-  return tunersRead && rowsRead;
-}
+// A failure logged once while it lasts, again after a success between.
+class FailureNote {
+ public:
+  explicit FailureNote(const char* line) : line_(line) {}
 
-// Logged once while loads keep failing, again after one has gone through.
-void NoteServerLoad(bool loaded) {
-  static std::atomic<bool> failureLogged{false};
-  if (loaded) {
-    failureLogged = false;
-    return;
+  void Note(bool failed) {
+    if (!failed) {
+      logged_ = false;
+    } else if (!logged_.exchange(true)) {
+      LogWrite("%s", line_);
+    }
   }
-  // What a refused answer had made, freed between rows that stay, would
-  // otherwise stay in the resident set.
-  malloc_trim(0);
-  if (!failureLogged.exchange(true)) LogWrite("予約サーバの予約一覧を読めませんでした\n");
+  void Forget() { logged_ = false; }
+
+ private:
+  const char* line_;
+  std::atomic<bool> logged_{false};
+};
+
+FailureNote& ListFailure() {
+  static FailureNote note("予約サーバの予約一覧を読めませんでした\n");
+  return note;
+}
+FailureNote& TunerFailure() {
+  static FailureNote note("予約サーバのチューナー一覧を読めませんでした\n");
+  return note;
+}
+FailureNote& ResultFailure() {
+  static FailureNote note("予約サーバの録画結果を読めませんでした\n");
+  return note;
 }
 
-// False when Program.txt cannot be found or read (the lists then hold what
-// the recorder's other files give).
-bool LoadFromText(const IniFile& settings, ReserveLists& lists) {
+// What a refused answer had made, freed between rows that stay, would
+// otherwise stay in the resident set.
+void GiveBackRefusedAnswer(PeerReply reply) {
+  if (reply == PeerReply::kFailed) malloc_trim(0);
+}
+
+// A side list answered: its failure is noted; one never answered is not.
+void NoteSideList(FailureNote& note, PeerReply reply) {
+  if (reply != PeerReply::kNoAnswer) note.Note(reply != PeerReply::kRead);
+  GiveBackRefusedAnswer(reply);
+}
+
+// The reservations decide: read, they are the list, whatever the side
+// lists did (a failed one stays as `last` had it); not read, the load
+// failed. A command that gets no answer ends the load there, as the next
+// would wait its time-out too.
+ReserveLoadOutcome LoadFromServer(ReserveLists& lists, const ReserveLists& last) {
+  std::vector<TunerReserveRow> tuners;
+  const PeerReply tunersRead = SrvReadTuners(tuners, kServerTimeoutMs);
+  if (tunersRead == PeerReply::kNoAnswer) {
+    ListFailure().Note(true);
+    return ReserveLoadOutcome::kFailed;
+  }
+  std::vector<ReserveRow> rows;
+  const PeerReply rowsRead = SrvReadReservations(rows, kServerTimeoutMs);
+  ListFailure().Note(rowsRead != PeerReply::kRead);
+  GiveBackRefusedAnswer(rowsRead);
+  if (rowsRead != PeerReply::kRead) return ReserveLoadOutcome::kFailed;
+  NoteSideList(TunerFailure(), tunersRead);
+  std::vector<ReserveRow> resultRows;
+  PeerReply resultsRead = PeerReply::kRead;
+  if (SrvListsRecordingResults()) {
+    resultsRead = SrvReadRecordingResults(resultRows, kServerTimeoutMs);
+    NoteSideList(ResultFailure(), resultsRead);
+  }
+  ServerEntries entries = ServerReserveEntries(rows, resultRows, tuners);
+  if (tunersRead != PeerReply::kRead) KeepTunersAsLastRead(entries.reservations, last);
+  if (resultsRead != PeerReply::kRead) entries.results = ResultEntriesOf(last);
+  AddServerEntries(lists, std::move(entries));
+  return ReserveLoadOutcome::kRead;
+}
+
+// The text of the last Program.txt read, which stands in for it while it
+// cannot be read.
+struct KeptProgramTxt {
+  std::mutex mutex;
+  std::wstring path;
+  std::string text;
+};
+
+KeptProgramTxt& KeptProgram() {
+  static KeptProgramTxt& kept = *new KeptProgramTxt;  // loads may overrun the program's end
+  return kept;
+}
+
+// Program.txt as it stands (the reservations when it holds any, else the
+// recorder's own files), or, when it cannot be read, its text as last read
+// followed by the recorder's own files.
+ReserveLoadOutcome LoadFromText(const IniFile& settings, ReserveLists& lists) {
   const std::optional<std::wstring> programTxt = LocateProgramTxt(settings);
-  const std::string text = LoadReserveText(settings, programTxt.value_or(L""));
+  std::string program;
+  const bool read = programTxt && ReadFileToString(*programTxt, program);
+  if (!read) program.clear();
+  {
+    KeptProgramTxt& kept = KeptProgram();
+    std::lock_guard lock(kept.mutex);
+    if (read) {
+      kept.path = *programTxt;
+      kept.text = program;
+    } else if (programTxt && kept.path == *programTxt) {
+      program = kept.text;
+    }
+  }
+  const std::string text = read && !program.empty() ? program : program + LoadRecorderOwnText(settings);
   const int skipped = AddTextReservations(lists, text, ReadTunerCounts(settings, DetectedTunerCounts()));
   if (skipped > 0) LogWrite("予約ファイルの日時が正しくない予約を%d件読み飛ばしました\n", skipped);
-  return programTxt && UniqueFd(::open(ToNativePath(*programTxt).c_str(), O_RDONLY | O_CLOEXEC));
+  return read ? ReserveLoadOutcome::kRead : ReserveLoadOutcome::kPartlyRead;
 }
 
 }  // namespace
@@ -64,15 +141,26 @@ bool LoadFromText(const IniFile& settings, ReserveLists& lists) {
 ReserveSnapshot LoadReserveList(const IniFile& settings) {
   const ReserveListLoadTicket ticket = BeginReserveListLoad(settings);
   auto lists = std::make_shared<ReserveLists>();
-  bool loaded = false;
+  ReserveLoadOutcome outcome = ReserveLoadOutcome::kRead;
   if (ticket.stamp.server) {
-    loaded = LoadFromServer(*lists);
-    NoteServerLoad(loaded);
+    outcome = LoadFromServer(*lists, *CurrentReserveLists());
   } else {
-    loaded = LoadFromText(settings, *lists);
+    outcome = LoadFromText(settings, *lists);
   }
   IndexReserveList(*lists);
-  return EndReserveListLoad(ticket, std::move(lists), loaded);
+  return EndReserveListLoad(ticket, std::move(lists), outcome);
+}
+
+void ForgetReserveListLoadsForTesting() {
+  StopReserveListRefresh();
+  ForgetKeptReserveListForTesting();
+  ListFailure().Forget();
+  TunerFailure().Forget();
+  ResultFailure().Forget();
+  KeptProgramTxt& kept = KeptProgram();
+  std::lock_guard lock(kept.mutex);
+  kept.path.clear();
+  kept.text.clear();
 }
 
 }  // namespace plimod

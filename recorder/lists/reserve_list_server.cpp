@@ -1,6 +1,8 @@
 #include "recorder/lists/reserve_list_server.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cwchar>
 #include <map>
 #include <mutex>
@@ -65,6 +67,12 @@ const Tuner* TunerOf(const std::unordered_map<std::uint32_t, const Tuner*>& byId
   if (reserveId < 0) return nullptr;  // a recording result is on no tuner's list
   const auto found = byId.find(static_cast<std::uint32_t>(reserveId));
   return found == byId.end() ? nullptr : found->second;
+}
+
+// Year to second, as the server's listing orders its rows.
+std::array<std::uint16_t, 6> StartFields(const ReserveEntry& entry) {
+  const SystemTime& t = entry.start;
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
 SystemTime Normalised(const SystemTime& start) {
@@ -158,19 +166,52 @@ ReserveEntry ServerReserveEntry(const ReserveRow& row) {
   return EntryOfRow(row, texts);
 }
 
-void AddServerReservations(ReserveLists& lists, const std::vector<ReserveRow>& rows,
-                           const std::vector<TunerReserveRow>& tuners) {
+ServerEntries ServerReserveEntries(const std::vector<ReserveRow>& rows, const std::vector<ReserveRow>& results,
+                                   const std::vector<TunerReserveRow>& tuners) {
   const std::vector<Tuner> table = TunerTable(tuners);
   const auto byId = TunersByReserveId(table);
-  lists.reserveList.reserve(lists.reserveList.size() + rows.size());
   EntryTexts texts;
+  ServerEntries entries;
+  entries.reservations.reserve(rows.size());
   for (const ReserveRow& row : rows) {
-    ReserveEntry& entry = lists.reserveList.emplace_back(EntryOfRow(row, texts));
+    ReserveEntry& entry = entries.reservations.emplace_back(EntryOfRow(row, texts));
     if (const Tuner* tuner = TunerOf(byId, entry.reserveId)) {
       entry.tunerKey = static_cast<std::int32_t>(tuner->key);
       entry.tunerLabel = tuner->label;
     }
-    if (entry.unrecordable != 0) AddUnrecordableProgram(lists, entry.ProgramKey());
+  }
+  entries.results.reserve(results.size());
+  for (const ReserveRow& row : results) entries.results.push_back(EntryOfRow(row, texts));
+  return entries;
+}
+
+void KeepTunersAsLastRead(std::vector<ReserveEntry>& reservations, const ReserveLists& last) {
+  for (ReserveEntry& entry : reservations) {
+    const ReserveEntry* kept = entry.reserveId > 0 ? FindReserveById(last, entry.reserveId) : nullptr;
+    entry.tunerKey = kept != nullptr ? kept->tunerKey : kNoTunerKey;
+    entry.tunerLabel = kept != nullptr ? kept->tunerLabel : std::wstring();
+  }
+}
+
+std::vector<ReserveEntry> ResultEntriesOf(const ReserveLists& last) {
+  std::vector<ReserveEntry> results;
+  std::copy_if(last.reserveList.begin(), last.reserveList.end(), std::back_inserter(results),
+               [](const ReserveEntry& entry) { return entry.reserveId < 0; });
+  return results;
+}
+
+void AddServerEntries(ReserveLists& lists, ServerEntries entries) {
+  auto& list = lists.reserveList;
+  const auto from = static_cast<std::ptrdiff_t>(list.size());
+  list.reserve(list.size() + entries.results.size() + entries.reservations.size());
+  std::move(entries.results.begin(), entries.results.end(), std::back_inserter(list));
+  const auto middle = static_cast<std::ptrdiff_t>(list.size());
+  std::move(entries.reservations.begin(), entries.reservations.end(), std::back_inserter(list));
+  // Stable: among equal starts the results stay first.
+  std::inplace_merge(list.begin() + from, list.begin() + middle, list.end(),
+                     [](const ReserveEntry& a, const ReserveEntry& b) { return StartFields(a) < StartFields(b); });
+  for (auto entry = list.begin() + from; entry != list.end(); ++entry) {
+    if (entry->unrecordable != 0) AddUnrecordableProgram(lists, entry->ProgramKey());
   }
 }
 

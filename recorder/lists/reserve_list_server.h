@@ -14,7 +14,25 @@ namespace plimod {
 // the tuners' listing tells that).
 ReserveEntry ServerReserveEntry(const ReserveRow& row);
 
-void AddServerReservations(ReserveLists& lists, const std::vector<ReserveRow>& rows,
-                           const std::vector<TunerReserveRow>& tuners);
+// The entries of the server's reservation rows, each on its tuner, and of
+// its recording-result rows, in the rows' orders (the texts of both are
+// converted together).
+struct ServerEntries {
+  std::vector<ReserveEntry> reservations;
+  std::vector<ReserveEntry> results;
+};
+ServerEntries ServerReserveEntries(const std::vector<ReserveRow>& rows, const std::vector<ReserveRow>& results,
+                                   const std::vector<TunerReserveRow>& tuners);
+
+// For a load whose tuner list failed: each reservation stays on the tuner
+// `last` had it on (none for one `last` does not hold).
+void KeepTunersAsLastRead(std::vector<ReserveEntry>& reservations, const ReserveLists& last);
+// For a load whose recording results failed: those `last` holds.
+std::vector<ReserveEntry> ResultEntriesOf(const ReserveLists& last);
+
+// Appends the entries, the results put among the reservations by start as
+// the server's listing of both orders them (a result first among equal
+// starts), with the server's verdicts.
+void AddServerEntries(ReserveLists& lists, ServerEntries entries);
 
 }  // namespace plimod

@@ -53,6 +53,12 @@ bool EpgTimerSrvClient::Lock(std::uint32_t ms) {
 void EpgTimerSrvClient::Unlock() { lock_.Release(); }
 
 std::uint32_t EpgTimerSrvClient::SendByPipe(const CommandPacket& request, CommandPacket& reply) {
+  bool answered = false;
+  return Exchange(request, reply, answered);
+}
+
+std::uint32_t EpgTimerSrvClient::Exchange(const CommandPacket& request, CommandPacket& reply, bool& answered) {
+  answered = false;
   if (pipeName_.empty() || eventName_.empty()) return kSrvInvalidArgument;
   UniqueFd pipe;
   switch (ConnectToServer(eventName_, pipeName_, connectTimeoutMs_, kPipeOpenAttempts, pipe)) {
@@ -69,13 +75,15 @@ std::uint32_t EpgTimerSrvClient::SendByPipe(const CommandPacket& request, Comman
       !ReadPacket(pipe.get(), reply, kPipePieceBytes, ioTimeoutMs_)) {
     return kSrvError;
   }
+  answered = true;
   return reply.param;
 }
 
 template <class Body, class Out>
-std::uint32_t EpgTimerSrvClient::Command(std::uint32_t code, const Body* body, Out* out) {
+std::uint32_t EpgTimerSrvClient::Command(std::uint32_t code, const Body* body, Out* out, PeerReply* peer) {
   YieldToPageTurns();
   const LockHolder holder(lock_, lockWaitMs_);
+  if (peer != nullptr) *peer = PeerReply::kFailed;
   CommandPacket request{code, {}};
   if (body != nullptr) {
     request.data.resize(CmdStreamSize(*body));
@@ -83,16 +91,18 @@ std::uint32_t EpgTimerSrvClient::Command(std::uint32_t code, const Body* body, O
     if (!CmdStreamWrite(*body, request.data, written)) return kSrvError;
   }
   CommandPacket reply;
-  std::uint32_t result = SendByPipe(request, reply);
+  bool answered = false;
+  std::uint32_t result = Exchange(request, reply, answered);
   if (result == kSrvSuccess && out != nullptr) {
     std::size_t used = 0;
     if (!CmdStreamRead(*out, reply.data, used)) result = kSrvError;
   }
+  if (peer != nullptr) *peer = !answered ? PeerReply::kNoAnswer : result == kSrvSuccess ? PeerReply::kRead : PeerReply::kFailed;
   return result;
 }
 
-std::uint32_t EpgTimerSrvClient::EnumReserve(std::vector<SrvReserveData>& out) {
-  return Command(1011, kNoBody, &out);
+std::uint32_t EpgTimerSrvClient::EnumReserve(std::vector<SrvReserveData>& out, PeerReply* reply) {
+  return Command(1011, kNoBody, &out, reply);
 }
 
 std::uint32_t EpgTimerSrvClient::GetReserve(std::uint32_t reserveId, SrvReserveData& out) {
@@ -111,12 +121,12 @@ std::uint32_t EpgTimerSrvClient::ChgReserve(const std::vector<SrvReserveData>& r
   return Command(1015, &reserves, kNoReply);
 }
 
-std::uint32_t EpgTimerSrvClient::EnumTunerReserve(std::vector<SrvTunerReserve>& out) {
-  return Command(1016, kNoBody, &out);
+std::uint32_t EpgTimerSrvClient::EnumTunerReserve(std::vector<SrvTunerReserve>& out, PeerReply* reply) {
+  return Command(1016, kNoBody, &out, reply);
 }
 
-std::uint32_t EpgTimerSrvClient::EnumRecResult(std::vector<SrvRecFileInfo>& out) {
-  return Command(1017, kNoBody, &out);
+std::uint32_t EpgTimerSrvClient::EnumRecResult(std::vector<SrvRecFileInfo>& out, PeerReply* reply) {
+  return Command(1017, kNoBody, &out, reply);
 }
 
 std::uint32_t EpgTimerSrvClient::DelRecResult(const std::vector<std::uint32_t>& resultIds) {

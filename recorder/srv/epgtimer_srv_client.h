@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sync.h"
+#include "recorder/base/peer_reply.h"
 #include "recorder/srv/srv_records.h"
 #include "recorder/srv/srv_connection.h"
 
@@ -40,13 +41,14 @@ class EpgTimerSrvClient {
   EpgTimerSrvClient(const EpgTimerSrvClient&) = delete;
   EpgTimerSrvClient& operator=(const EpgTimerSrvClient&) = delete;
 
-  std::uint32_t EnumReserve(std::vector<SrvReserveData>& out);                 // 1011
+  // The list commands also tell, when asked, whether the server answered.
+  std::uint32_t EnumReserve(std::vector<SrvReserveData>& out, PeerReply* reply = nullptr);  // 1011
   std::uint32_t GetReserve(std::uint32_t reserveId, SrvReserveData& out);      // 1012
   std::uint32_t AddReserve(const std::vector<SrvReserveData>& reserves);       // 1013
   std::uint32_t DelReserve(const std::vector<std::uint32_t>& reserveIds);      // 1014
   std::uint32_t ChgReserve(const std::vector<SrvReserveData>& reserves);       // 1015
-  std::uint32_t EnumTunerReserve(std::vector<SrvTunerReserve>& out);           // 1016
-  std::uint32_t EnumRecResult(std::vector<SrvRecFileInfo>& out);               // 1017
+  std::uint32_t EnumTunerReserve(std::vector<SrvTunerReserve>& out, PeerReply* reply = nullptr);  // 1016
+  std::uint32_t EnumRecResult(std::vector<SrvRecFileInfo>& out, PeerReply* reply = nullptr);      // 1017
   std::uint32_t DelRecResult(const std::vector<std::uint32_t>& resultIds);     // 1018
 
   // Waits up to `ms` for the lock, behind the threads that came first; a
@@ -63,7 +65,9 @@ class EpgTimerSrvClient {
 
  private:
   template <class Body, class Out>
-  std::uint32_t Command(std::uint32_t code, const Body* body, Out* out);
+  std::uint32_t Command(std::uint32_t code, const Body* body, Out* out, PeerReply* peer = nullptr);
+  // SendByPipe, telling whether a reply was read at all.
+  std::uint32_t Exchange(const CommandPacket& request, CommandPacket& reply, bool& answered);
 
   TurnLock lock_;
   std::string pipeName_;

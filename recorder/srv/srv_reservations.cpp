@@ -197,20 +197,33 @@ int SrvChangeReservation(const ReserveRow& row, std::uint32_t) {
   return Outcome(ProgramSrvClient().ChgReserve({data}));
 }
 
-int SrvEnumReservations(std::vector<ReserveRow>& rows, std::uint32_t) {
+int SrvEnumReservations(std::vector<ReserveRow>& rows, std::uint32_t timeoutMs) {
+  if (SrvReadReservations(rows, timeoutMs) != PeerReply::kRead) return kFailed;
+  return SrvReadRecordingResults(rows, timeoutMs) == PeerReply::kRead ? kDone : kFailed;
+}
+
+PeerReply SrvReadReservations(std::vector<ReserveRow>& rows, std::uint32_t) {
   std::vector<SrvReserveData> reserves;
-  if (ProgramSrvClient().EnumReserve(reserves) != kSrvSuccess) return kFailed;
+  PeerReply reply = PeerReply::kFailed;
+  (void)ProgramSrvClient().EnumReserve(reserves, &reply);
+  if (reply != PeerReply::kRead) return reply;
   std::vector<ReserveRow> received;
   received.reserve(reserves.size());
   for (SrvReserveData& data : reserves) received.push_back(RowOf(std::move(data)));
   MergeByStart(rows, std::move(received));
-  std::vector<SrvRecFileInfo> results;
-  if (ProgramSrvClient().EnumRecResult(results) != kSrvSuccess) return kFailed;
-  received.clear();
-  received.reserve(results.size());
-  for (const SrvRecFileInfo& result : results) received.push_back(RowOf(ResultAsReservation(result)));
-  MergeByStart(rows, std::move(received));
-  return kDone;
+  return reply;
+}
+
+PeerReply SrvReadRecordingResults(std::vector<ReserveRow>& results, std::uint32_t) {
+  std::vector<SrvRecFileInfo> received;
+  PeerReply reply = PeerReply::kFailed;
+  (void)ProgramSrvClient().EnumRecResult(received, &reply);
+  if (reply != PeerReply::kRead) return reply;
+  std::vector<ReserveRow> rows;
+  rows.reserve(received.size());
+  for (const SrvRecFileInfo& result : received) rows.push_back(RowOf(ResultAsReservation(result)));
+  MergeByStart(results, std::move(rows));
+  return reply;
 }
 
 int SrvEnumReservedRows(std::vector<ReserveRow>& rows, std::uint32_t) {
@@ -231,14 +244,20 @@ int SrvEnumReservedPrograms(std::vector<std::uint64_t>& programKeys, std::uint32
   return kDone;
 }
 
-int SrvEnumTunerReservations(std::vector<TunerReserveRow>& tuners, std::uint32_t) {
+int SrvEnumTunerReservations(std::vector<TunerReserveRow>& tuners, std::uint32_t timeoutMs) {
+  return SrvReadTuners(tuners, timeoutMs) == PeerReply::kRead ? kDone : kFailed;
+}
+
+PeerReply SrvReadTuners(std::vector<TunerReserveRow>& tuners, std::uint32_t) {
   std::vector<SrvTunerReserve> received;
-  if (ProgramSrvClient().EnumTunerReserve(received) != kSrvSuccess) return kFailed;
+  PeerReply reply = PeerReply::kFailed;
+  (void)ProgramSrvClient().EnumTunerReserve(received, &reply);
+  if (reply != PeerReply::kRead) return reply;
   for (SrvTunerReserve& tuner : received) {
     const std::uint32_t id = tuner.tunerId == 0xFFFFFFFF ? 0 : tuner.tunerId & 0xFF;
     tuners.push_back({std::move(tuner.tunerName), id, std::move(tuner.reserveIds)});
   }
-  return kDone;
+  return reply;
 }
 
 bool SrvUnreachable(int result) { return result >= 0 && Unreachable(static_cast<std::uint32_t>(result)); }

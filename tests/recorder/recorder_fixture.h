@@ -14,6 +14,7 @@
 #include "platform/system_time.h"
 #include "platform/text_codec.h"
 #include "recorder/base/recorder_mode.h"
+#include "recorder/lists/reserve_list_load.h"
 #include "settings/ini_file.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scripted_recorder_windows.h"
@@ -59,6 +60,7 @@ class RecorderTest : public ::testing::Test {
     UseTextFileRecorder();
   }
   ~RecorderTest() override {
+    ForgetReserveListLoadsForTesting();
     UseRecorderWindows(nullptr);
     SetSleeperForTesting(nullptr);
     IniFile off;

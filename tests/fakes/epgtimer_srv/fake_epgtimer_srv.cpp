@@ -153,6 +153,9 @@ void FakeEpgTimerSrv::ServeConnection(int fd, int connection, StopSignal& stop) 
       std::printf("request %d %u\n", connection, request.param);
       std::fflush(stdout);
     }
+    while (hung_) {
+      if (stop.WaitForStop(kPollMs)) return;
+    }
     scripted = TakeScript(request.param);
     if (const std::uint32_t delay = replyDelayMs_; delay > 0 && stop.WaitForStop(delay)) return;
     if (!scripted || scripted->actFirst) {

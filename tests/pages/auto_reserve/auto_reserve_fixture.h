@@ -14,6 +14,7 @@
 #include "platform/recorder_windows.h"
 #include "platform/system_time.h"
 #include "recorder/base/recorder_mode.h"
+#include "recorder/lists/reserve_list_load.h"
 #include "tests/epg/epg_test_data.h"
 #include "tests/pages/page_test_fixture.h"
 #include "tests/support/scripted_recorder_windows.h"
@@ -51,6 +52,7 @@ class AutoReserveTest : public PageTest {
     UseRecorder("EpgTimer_Bon.ini");
   }
   void TearDown() override {
+    ForgetReserveListLoadsForTesting();
     UseRecorderWindows(nullptr);
     SetSleeperForTesting(nullptr);
     IniFile off;

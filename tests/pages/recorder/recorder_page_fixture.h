@@ -13,6 +13,7 @@
 #include "platform/recorder_windows.h"
 #include "platform/text_codec.h"
 #include "recorder/base/recorder_mode.h"
+#include "recorder/lists/reserve_list_load.h"
 #include "recorder/lists/reserve_lists.h"
 #include "tests/pages/page_test_fixture.h"
 #include "tests/recorder/recorder_fixture.h"
@@ -35,7 +36,7 @@ class RecorderPageTest : public PageTest {
   void TearDown() override {
     UseRecorderWindows(nullptr);
     SetSleeperForTesting(nullptr);
-    PublishReserveLists(std::make_shared<ReserveLists>());
+    ForgetReserveListLoadsForTesting();
     IniFile off;
     DetectTuners(off);
     PageTest::TearDown();

@@ -57,10 +57,6 @@ std::string Line(const std::string& date, const std::string& time, const std::st
 
 class ReserveListLoadTest : public test::RecorderTest {
  protected:
-  ~ReserveListLoadTest() override {
-    StopReserveListRefresh();
-    PublishReserveLists(nullptr);
-  }
 
   void WriteProgramTxt(const std::string& text) { WriteFileBytes(ProgramTxt(), text); }
   std::vector<int> Ids(const ReserveLists& lists) const {
@@ -165,6 +161,16 @@ TEST_F(ReserveListLoadTest, WithoutProgramTxtResultsAndRecorderReservationsAreLi
   EXPECT_EQ(lists->reserveList[0].comment, kComment);
   EXPECT_EQ(lists->reserveList[0].eventId, 77);
   EXPECT_EQ(lists->reserveList[1].title, kDrama);
+  EXPECT_TRUE(ReserveListLoadFailedAt());
+  // They are followed on every load; a Program.txt read once and gone since
+  // is taken as last read.
+  WriteProgramTxt(Line("2025/03/04", "20:00:00", "01:00:00", "a", "s", kGeneral, 1, 1));
+  EXPECT_EQ(Ids(*LoadReserveList(settings_)), (std::vector<int>{1}));
+  EXPECT_FALSE(ReserveListLoadFailedAt());
+  std::filesystem::remove(ProgramTxt());
+  WriteFileBytes(File("Reserve.txt"), Line("2025/03/05", "21:00:00", "01:00:00", kDrama, kNhk, kEducation, 9, 22));
+  EXPECT_EQ(Ids(*LoadReserveList(settings_)), (std::vector<int>{1, 0, 22}));
+  EXPECT_TRUE(ReserveListLoadFailedAt());
 }
 
 TEST_F(ReserveListLoadTest, RecorderLinkOffFindsNoProgramTxt) {
@@ -260,27 +266,75 @@ test::ScriptedReply FailOnce() {
   return reply;
 }
 
+// Success, and no list at all: the client's own rules call that a failure.
+test::ScriptedReply SuccessWithoutBody() {
+  test::ScriptedReply reply;
+  reply.uses = 1;
+  return reply;
+}
+
+// The header, then the connection closed.
+test::ScriptedReply CutShort() {
+  test::ScriptedReply reply;
+  reply.statedSize = 100;
+  reply.closeAfterBodyBytes = 0;
+  return reply;
+}
+
+TEST_F(ServerReserveListTest, ATunerOrResultListThatFailsStaysAsLastReadWhileTheReservationsFollowTheServer) {
+  ASSERT_EQ(Ids(*LoadReserveList(settings_)), (std::vector<int>{-5, 6, 1, 2, 3, 4}));
+  for (const std::uint32_t command : {1016u, 1017u}) {
+    // Another client deletes one meanwhile.
+    test::FakeSrvState state = srv_.server().State();
+    state.reservations.pop_back();
+    srv_.server().SetState(state);
+    srv_.server().Script(command, SuccessWithoutBody());
+    const ReserveSnapshot lists = LoadReserveList(settings_);
+    EXPECT_EQ(CurrentReserveLists(), lists) << command;
+    EXPECT_FALSE(ReserveListLoadFailedAt()) << command;
+    ASSERT_EQ(lists->reserveList.size(), state.reservations.size() + 1) << command;
+    EXPECT_EQ(lists->reserveList[0].reserveId, -5) << command;
+    EXPECT_EQ(FindReserveById(*lists, 2)->tunerLabel, L"BonDriver_A(1)") << command;
+    EXPECT_EQ(FindReserveById(*lists, 3)->tunerKey, 256) << command;
+    EXPECT_EQ(lists->unrecordableList, (std::vector<std::uint64_t>{ProgramKey(3, kGeneral)})) << command;
+  }
+}
+
 TEST_F(ServerReserveListTest, AFailedLoadKeepsTheListAsLastLoadedAndTellsWhen) {
   const ReserveSnapshot good = LoadReserveList(settings_);
   ASSERT_EQ(good->reserveList.size(), 6u);
   EXPECT_FALSE(ReserveListLoadFailedAt());
-  for (const std::uint32_t command : {1016u, 1011u, 1017u}) {
-    srv_.server().Script(command, FailOnce());
-    EXPECT_EQ(LoadReserveList(settings_), good) << command;
-    EXPECT_EQ(CurrentReserveLists(), good) << command;
-    EXPECT_TRUE(ReserveListLoadFailedAt()) << command;
-  }
-  EXPECT_EQ(good->unrecordableList.size(), 1u);
+  srv_.server().Script(1011, FailOnce());
+  EXPECT_EQ(LoadReserveList(settings_), good);
+  EXPECT_EQ(CurrentReserveLists(), good);
+  EXPECT_TRUE(ReserveListLoadFailedAt());
   EXPECT_EQ(LoadReserveList(settings_)->reserveList.size(), 6u);
   EXPECT_FALSE(ReserveListLoadFailedAt());
-  // A page's change since stays through a load that fails on its last command.
-  ApplyOwnReserveChange(settings_, [](ReserveLists& lists) { RemoveReserveEntry(lists, ProgramKey(2, kGeneral), 2); });
-  srv_.server().Script(1017, FailOnce());
-  EXPECT_EQ(Ids(*LoadReserveList(settings_)), (std::vector<int>{-5, 6, 1, 3, 4}));
   srv_.server().Stop();
   const ReserveSnapshot last = CurrentReserveLists();
   EXPECT_EQ(LoadReserveList(settings_), last);
   EXPECT_TRUE(ReserveListLoadFailedAt());
+}
+
+TEST_F(ServerReserveListTest, ACommandWithoutAnswerEndsTheLoad) {
+  ASSERT_EQ(LoadReserveList(settings_)->reserveList.size(), 6u);
+  struct Case {
+    std::uint32_t cut;
+    std::vector<std::uint32_t> sent;  // the load's commands
+    bool failed;
+  };
+  for (const Case& c : {Case{1016, {1016}, true}, Case{1011, {1016, 1011}, true},
+                        Case{1017, {1016, 1011, 1017}, false}}) {
+    const std::size_t before = srv_.server().Requests().size();
+    test::ScriptedReply cut = CutShort();
+    cut.uses = 1;
+    srv_.server().Script(c.cut, cut);
+    (void)LoadReserveList(settings_);
+    const std::vector<test::RecordedRequest> all = srv_.server().Requests();
+    EXPECT_EQ(test::CommandsOf({all.begin() + static_cast<std::ptrdiff_t>(before), all.end()}), c.sent) << c.cut;
+    EXPECT_EQ(ReserveListLoadFailedAt().has_value(), c.failed) << c.cut;
+    EXPECT_EQ(CurrentReserveLists()->reserveList.size(), 6u) << c.cut;
+  }
 }
 
 TEST_F(ServerReserveListTest, TheFirstLoadSinceStartThatFailsShowsAnEmptyListUntilOneGoesThrough) {
@@ -317,6 +371,13 @@ TEST_F(ServerReserveListTest, ARefusedListIsAFailedLoadLoggedOnceUntilALoadGoesT
   loadRefused();
   EXPECT_EQ(FailedLoadsLogged(folder_), 2);
   EXPECT_EQ(srv_.server().BodiesOf(1011).size(), 5u);
+  // A side list's failures are logged the same way, each on its own.
+  for (int load = 0; load < 3; ++load) {
+    if (load != 1) srv_.server().Script(1017, SuccessWithoutBody());
+    ASSERT_EQ(LoadReserveList(settings_)->reserveList.size(), 6u);
+  }
+  EXPECT_EQ(test::TimesLogged(folder_, L"予約サーバの録画結果を読めませんでした\n"), 2);
+  EXPECT_EQ(FailedLoadsLogged(folder_), 2);
 }
 
 TEST_F(ReserveListLoadTest, KeptListFollowsProgramTxtOnTheWorkerWhilePagesReadTheLastOne) {
@@ -395,6 +456,10 @@ TEST_F(ServerReserveListTest, AnOlderLoadNeverReplacesANewerOneNorUndoesAChangeM
   EndReserveListLoad(newer, ListOf({1, 2}));
   EndReserveListLoad(older, ListOf({1}));
   EXPECT_EQ(Ids(*CurrentReserveLists()), (std::vector<int>{1, 2}));
+  const ReserveListLoadTicket olderFailed = BeginReserveListLoad(settings_);
+  EndReserveListLoad(BeginReserveListLoad(settings_), ListOf({1, 2}));
+  EXPECT_EQ(Ids(*EndReserveListLoad(olderFailed, ListOf({}), ReserveLoadOutcome::kFailed)), (std::vector<int>{1, 2}))
+      << "an older load that failed gave what it had made";
 
   // This program deletes 2 and adds 3 while a load that began before runs.
   const ReserveListLoadTicket before = BeginReserveListLoad(settings_);
