@@ -10,7 +10,8 @@
 # the demo data come from AFTER, so both meet the same server (the cases
 # need its --print-requests and --empty-records); the static files come
 # from the tree each build was made from.
-#   --cases LIST     cases to run (default: changes readers load5 load20 empty)
+#   --cases LIST     cases to run (default: changes readers load5 load20 empty
+#                    sides hung refusing)
 #   --programs LIST  programs (default: plimod plimod-b)
 #   --sides LIST     builds (default: before after)
 #   --keep           keeps the homes (logs, bodies, the server's Reserve.txt)
@@ -35,6 +36,18 @@
 #   empty    the server lists 1,048,576 empty 4-byte records (4 MiB): the
 #            program's VmRSS and VmHWM after the list page (after its load
 #            of them), and again after a second load.
+#   sides    the server fails every tuner and result list (plimod: 1016
+#            and 1017 answered with success and no body; plimod-b: the
+#            tuner walk answered with an error code). The list page's rows
+#            and whether it says the server cannot be reached, after a
+#            one-click add, then after another client deleted it.
+#   hung     the server stops (SIGSTOP) with the list page looked at every
+#            second: seconds until the page says so; then it goes on
+#            (SIGCONT): seconds until the page no longer says so.
+#   refusing the server cuts every tuner list at once (its first command of
+#            a load) while the list page is asked five times a second for
+#            15 s: loads a second (the tuner lists it was sent), and the
+#            reservation lists sent.
 # Each run has a network namespace of its own (its own loopback, so its
 # port and single-instance name meet no other run) and its own pipe folder
 # and event prefix. The readers' runs go one at a time, as their figure
@@ -46,7 +59,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 port=18994
 base="http://127.0.0.1:$port"
-all_cases="changes readers load5 load20 empty"
+all_cases="changes readers load5 load20 empty sides hung refusing"
 
 usage() {
   sed -n '/^#   bash/,/^#   --keep/p' "$0" | sed 's/^# \{0,1\}//' >&2
@@ -89,8 +102,9 @@ if [ "${PAGES_CASE:-}" = "" ]; then
   done
   fake="$after/fake_epgtimersrv"
   [ -e "$fake" ] || { echo "measure_pages: $fake is missing" >&2; exit 1; }
-  grep -aq -- --empty-records "$fake" && grep -aq -- --print-requests "$fake" ||
-    { echo "measure_pages: $fake lacks --empty-records or --print-requests" >&2; exit 1; }
+  for option in --empty-records --print-requests --answer --cut; do
+    grep -aq -- "$option" "$fake" || { echo "measure_pages: $fake lacks $option" >&2; exit 1; }
+  done
   work=$(mktemp -d /tmp/plimod-pages.XXXXXX)
   runs=()
   # Each run leads a process group of its own (its program, server, curl
@@ -146,6 +160,9 @@ if [ "${PAGES_CASE:-}" = "" ]; then
       load5) echo "seconds of a phone add beside the list worker's load, 5 s a command" ;;
       load20) echo "seconds of a phone add beside the list worker's load, 20 s a command" ;;
       empty) echo "memory with 4 MiB of empty records (1,048,576), after the list page's load" ;;
+      sides) echo "list page with the tuner and result lists failing: rows and line after an add, then after a delete elsewhere" ;;
+      hung) echo "seconds until the list page says a hung server cannot be reached, and until it stops saying so once it answers" ;;
+      refusing) echo "loads a second against a server that cuts every load's first command" ;;
     esac
   }
   # $1 padded to $2 columns as a terminal shows it (wide characters take two).
@@ -372,7 +389,75 @@ list_action() {
     --data-urlencode "spc=　" --data "token=$token&cmd=epgtimer&confirm=2&$1=1&$name=1&execute=1" "$base/" || true
 }
 
+# The list page now: its rows and whether it says the server cannot be
+# reached.
+list_state() {
+  get "/?cmd=epgtimer&f=2" "/?cmd=epgtimer" > /dev/null
+  local rows line=no
+  rows=$(grep -c "<input type=checkbox name='E_" "$home/body")
+  grep -q '予約サーバから予約を取得できませんでした' "$home/body" && line=yes
+  echo "$rows rows, line $line"
+}
+# Seconds until the list page's line is $1 (yes or no), looking every
+# second, at most $2 s.
+seconds_until_line() {
+  local from
+  from=$(now)
+  for _ in $(seq "$2"); do
+    [[ "$(list_state)" == *"line $1" ]] && { awk -v a="$from" -v b="$(now)" 'BEGIN { printf "%.0f", b - a }'; return; }
+    sleep 1
+  done
+  echo "over $2"
+}
+# The tuner list's command and the reservation list's in the program's set.
+if [ "$PAGES_PROGRAM" = plimod ]; then tuner_command=1016 list_command=1011; else tuner_command=16 list_command=10; fi
+count_command() { grep -c "^request [0-9]* $1\$" "$home/srv.out"; }
+
 case "$PAGES_CASE" in
+  sides)
+    if [ "$PAGES_PROGRAM" = plimod ]; then failing="1016:1,1017:1"; else failing="16:99"; fi
+    start_fake_srv --answer "$failing" || { echo "the fake server did not start"; exit 1; }
+    start_case
+    list_state > /dev/null
+    read -r sid eid < <(late_programmes | head -1)
+    add_programme "$sid" "$eid"
+    sleep 4  # past the 3 s the program trusts a server's list
+    list_state > /dev/null
+    wait_for_quiet 1 60
+    after_add=$(list_state)
+    : > "$home/recorder/Reserve.txt"  # another client deletes it
+    kill -USR1 "$fake_pid"
+    sleep 4
+    list_state > /dev/null
+    wait_for_quiet 1 60
+    figure "$after_add; then $(list_state)"
+    note "add: $added; the server fails $failing"
+    ;;
+  hung)
+    start_fake_srv || { echo "the fake server did not start"; exit 1; }
+    start_case
+    list_state > /dev/null
+    wait_for_quiet 1 30
+    kill -STOP "$fake_pid"
+    shown=$(seconds_until_line yes 150)
+    kill -CONT "$fake_pid"
+    gone=$(seconds_until_line no 150)
+    figure "line after $shown s, gone $gone s after"
+    ;;
+  refusing)
+    start_fake_srv --cut "$tuner_command" || { echo "the fake server did not start"; exit 1; }
+    start_case
+    sleep 4
+    tuners=$(count_command "$tuner_command") lists=$(count_command "$list_command") from=$(now)
+    until awk -v a="$from" -v b="$(now)" 'BEGIN { exit !(b - a >= 15) }'; do
+      get "/?cmd=epgtimer" "/" 5 > /dev/null
+      sleep 0.2
+    done
+    spell=$(awk -v a="$from" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }')
+    tuners=$(( $(count_command "$tuner_command") - tuners )) lists=$(( $(count_command "$list_command") - lists ))
+    figure "$(awk -v n="$tuners" -v s="$spell" 'BEGIN { printf "%.1f", n / s }') a second"
+    note "over $spell s of pages: $tuners tuner lists, $lists reservation lists sent"
+    ;;
   changes)
     start_fake_srv --delay-ms 1000 || { echo "the fake server did not start"; exit 1; }
     start_case

@@ -95,6 +95,9 @@ class FakeEpgTimerSrv {
   // Start reads them back, every change rewrites the file whole. Call
   // before Start.
   void KeepReservationsIn(std::string folder);
+  // Reads the reservations of that file again (another program changed
+  // them, as another client of the server would).
+  void ReloadReservations() { LoadReserveFile(); }
   // False when the socket or the event cannot be made.
   bool Start();
   // Stops serving and removes the socket and the event name.

@@ -2,7 +2,7 @@
 // recorder): serves until SIGTERM or SIGINT.
 //   fake_epgtimersrv [--pipe NAME] [--event NAME] [--parent PID] [--folder DIR]
 //                    [--delay-ms MS] [--refuse-title TEXT] [--empty-records N]
-//                    [--print-requests 1]
+//                    [--print-requests 1] [--answer CMD:CODE,...] [--cut CMD,...]
 // The pipe is made in EPGTIMER_PIPE_DIR, and the event's name takes
 // EPGTIMER_EVENT_PREFIX unless --event names it: without them it would take
 // the names every real client on the machine looks for, so it refuses.
@@ -17,7 +17,11 @@
 // newer command set; a text length of 0 in each step of the older set's
 // walk) in place of the reservations, a load for benches. With
 // --print-requests 1 it prints "request <connection> <command>" as each
-// request comes.
+// request comes. With --answer every request of each command CMD is
+// answered with the code CODE and no body; with --cut the connection of
+// each request of CMD is closed after a header that promises a body (a
+// server failing at once). SIGUSR1 reads the reservations of --folder's
+// Reserve.txt again (a change another client made).
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -26,7 +30,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "platform/text_codec.h"
@@ -37,7 +43,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: fake_epgtimersrv [--pipe NAME] [--event NAME] [--parent PID] [--folder DIR]\n"
     "                        [--delay-ms MS] [--refuse-title TEXT] [--empty-records N]\n"
-    "                        [--print-requests 1]\n"
+    "                        [--print-requests 1] [--answer CMD:CODE,...] [--cut CMD,...]\n"
     "  EPGTIMER_PIPE_DIR (the pipe's folder) must be set, and EPGTIMER_EVENT_PREFIX\n"
     "  unless --event is given.\n";
 
@@ -51,7 +57,31 @@ struct Options {
   std::string refuseTitle;
   unsigned long emptyRecords = 0;
   bool printRequests = false;
+  std::vector<std::pair<std::uint32_t, plimod::test::ScriptedReply>> scripts;
 };
+
+// "CMD:CODE,CMD:CODE" (or "CMD,CMD" where `withCode` is false) as replies
+// on the lines of `base`; false when an item does not read.
+bool ReadScripts(const std::string& items, bool withCode, const plimod::test::ScriptedReply& base, Options& options) {
+  for (std::size_t at = 0; at <= items.size();) {
+    const std::size_t end = std::min(items.find(',', at), items.size());
+    const std::string item = items.substr(at, end - at);
+    char* rest = nullptr;
+    plimod::test::ScriptedReply reply = base;
+    const unsigned long command = std::strtoul(item.c_str(), &rest, 10);
+    if (rest == item.c_str()) return false;
+    if (withCode) {
+      if (*rest != ':') return false;
+      const char* code = rest + 1;
+      reply.code = static_cast<std::uint32_t>(std::strtoul(code, &rest, 10));
+      if (rest == code) return false;
+    }
+    if (*rest != '\0') return false;
+    options.scripts.emplace_back(static_cast<std::uint32_t>(command), reply);
+    at = end + 1;
+  }
+  return true;
+}
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -81,6 +111,13 @@ bool ReadOptions(int argc, char** argv, Options& options) {
       options.emptyRecords = std::strtoul(value, nullptr, 10);
     } else if (name == "--print-requests") {
       options.printRequests = std::strcmp(value, "0") != 0;
+    } else if (name == "--answer") {
+      if (!ReadScripts(value, true, plimod::test::ScriptedReply{}, options)) return false;
+    } else if (name == "--cut") {
+      plimod::test::ScriptedReply cut;
+      cut.statedSize = 100;
+      cut.closeAfterBodyBytes = 0;
+      if (!ReadScripts(value, false, cut, options)) return false;
     } else {
       return false;
     }
@@ -100,6 +137,7 @@ int main(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // the serving thread inherits it
   signal(SIGPIPE, SIG_IGN);
   if (options.parent > 0) {
@@ -112,6 +150,7 @@ int main(int argc, char** argv) {
   server.DelayEveryReply(static_cast<std::uint32_t>(options.delayMs));
   server.RefuseTitle(plimod::Utf8ToWide(options.refuseTitle));
   server.PrintRequests(options.printRequests);
+  for (auto& [command, reply] : options.scripts) server.Script(command, std::move(reply));
   if (options.emptyRecords > 0) {
     plimod::test::FakeSrvState state = server.State();
     state.emptyRecords = static_cast<std::uint32_t>(options.emptyRecords);
@@ -124,7 +163,7 @@ int main(int argc, char** argv) {
   std::printf("ready\n");
   std::fflush(stdout);
   int received = 0;
-  sigwait(&stopSignals, &received);
+  while (sigwait(&stopSignals, &received) == 0 && received == SIGUSR1) server.ReloadReservations();
   server.Stop();
   return 0;
 }
