@@ -352,6 +352,13 @@ std::optional<Clock::time_point> ReserveListLoadFailedAt() {
   return state.failedAt;
 }
 
+std::optional<KeptReserveList> ReserveListKept() {
+  KeepState& state = State();
+  std::lock_guard lock(state.mutex);
+  if (!state.running || !state.everLoaded) return std::nullopt;
+  return KeptReserveList{CurrentReserveLists(), state.listReadAt};
+}
+
 void AgeKeptReserveListForTesting(std::chrono::seconds by) {
   KeepState& state = State();
   std::lock_guard lock(state.mutex);

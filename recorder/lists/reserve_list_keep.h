@@ -101,6 +101,16 @@ ReserveSnapshot EndReserveListLoad(const ReserveListLoadTicket& ticket, ReserveS
 // show the list say so above it.
 std::optional<std::chrono::steady_clock::time_point> ReserveListLoadFailedAt();
 
+// The kept list for telling, without asking the recorder, whether a
+// programme is reserved: the list as last loaded with this program's
+// changes, and when the load it came from began. Nothing without the worker
+// (where every read loads) or before its first load since start.
+struct KeptReserveList {
+  ReserveSnapshot lists;
+  std::chrono::steady_clock::time_point readAt;
+};
+std::optional<KeptReserveList> ReserveListKept();
+
 // Makes the kept list look `by` older (tests of what a reader gets after a
 // quiet spell).
 void AgeKeptReserveListForTesting(std::chrono::seconds by);

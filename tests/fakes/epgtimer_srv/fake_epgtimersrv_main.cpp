@@ -2,7 +2,7 @@
 // recorder): serves until SIGTERM or SIGINT.
 //   fake_epgtimersrv [--pipe NAME] [--event NAME] [--parent PID] [--folder DIR]
 //                    [--delay-ms MS] [--refuse-title TEXT] [--empty-records N]
-//                    [--print-requests 1]
+//                    [--print-requests 1] [--tuners N]
 // The pipe is made in EPGTIMER_PIPE_DIR, and the event's name takes
 // EPGTIMER_EVENT_PREFIX unless --event names it: without them it would take
 // the names every real client on the machine looks for, so it refuses.
@@ -17,7 +17,9 @@
 // newer command set; a text length of 0 in each step of the older set's
 // walk) in place of the reservations, a load for benches. With
 // --print-requests 1 it prints "request <connection> <command>" as each
-// request comes.
+// request comes. With --tuners N it plans the reservations on N tuners
+// and marks each enabled one that finds them all taken at its start as
+// unrecordable (0, the default, marks none).
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -37,7 +39,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: fake_epgtimersrv [--pipe NAME] [--event NAME] [--parent PID] [--folder DIR]\n"
     "                        [--delay-ms MS] [--refuse-title TEXT] [--empty-records N]\n"
-    "                        [--print-requests 1]\n"
+    "                        [--print-requests 1] [--tuners N]\n"
     "  EPGTIMER_PIPE_DIR (the pipe's folder) must be set, and EPGTIMER_EVENT_PREFIX\n"
     "  unless --event is given.\n";
 
@@ -51,6 +53,7 @@ struct Options {
   std::string refuseTitle;
   unsigned long emptyRecords = 0;
   bool printRequests = false;
+  int tuners = 0;
 };
 
 bool IsSet(const char* name) {
@@ -81,6 +84,8 @@ bool ReadOptions(int argc, char** argv, Options& options) {
       options.emptyRecords = std::strtoul(value, nullptr, 10);
     } else if (name == "--print-requests") {
       options.printRequests = std::strcmp(value, "0") != 0;
+    } else if (name == "--tuners") {
+      options.tuners = static_cast<int>(std::strtol(value, nullptr, 10));
     } else {
       return false;
     }
@@ -112,6 +117,7 @@ int main(int argc, char** argv) {
   server.DelayEveryReply(static_cast<std::uint32_t>(options.delayMs));
   server.RefuseTitle(plimod::Utf8ToWide(options.refuseTitle));
   server.PrintRequests(options.printRequests);
+  server.PlanOnTuners(options.tuners);
   if (options.emptyRecords > 0) {
     plimod::test::FakeSrvState state = server.State();
     state.emptyRecords = static_cast<std::uint32_t>(options.emptyRecords);
