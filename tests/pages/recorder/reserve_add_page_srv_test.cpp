@@ -102,8 +102,8 @@ TEST_F(ReserveAddSrvTest, SilentAddsOfOneProgrammeAtOnceReserveItOnceWithTheKept
   std::vector<std::thread> taps;
   for (std::string& reply : replies) taps.emplace_back([&reply, this] { reply = SilentAdd(); });
   for (std::thread& tap : taps) tap.join();
-  EXPECT_EQ(std::count_if(replies.begin(), replies.end(), [](const std::string& r) { return Contains(r, "登録しました"); }),
-            1);
+  const auto added = [](const std::string& reply) { return Contains(reply, "登録しました"); };
+  EXPECT_EQ(std::count_if(replies.begin(), replies.end(), added), 1);
   EXPECT_EQ(Stored(), 1u);
 }
 
@@ -150,7 +150,8 @@ TEST_F(ReserveAddSrvTest, AnAddWithTwentyHeldWalksTheListOnce) {
   });
   requests.erase(load, requests.end());
   const std::vector<std::uint32_t> commands = CommandsOf(requests);
-  const auto looks = std::count_if(commands.begin(), commands.end(), [](std::uint32_t c) { return c == 10 || c == 1011; });
+  const auto looks =
+      std::count_if(commands.begin(), commands.end(), [](std::uint32_t c) { return c == 10 || c == 1011; });
   EXPECT_EQ(looks, SrvListLookWalks() ? 1 : 2);
   // A walk of the 21 held and the add; or look, add, look.
   EXPECT_EQ(requests.size(), SrvListLookWalks() ? 22u : 3u);
