@@ -157,9 +157,6 @@ void FakeEpgTimerSrv::ServeConnection(int fd, int connection, StopSignal& stop) 
     if (const std::uint32_t delay = replyDelayMs_; delay > 0 && stop.WaitForStop(delay)) return;
     if (!scripted || scripted->actFirst) {
       std::lock_guard lock(mutex_);
-      // Planned before the answer too: reservations set directly, or a
-      // tuner count given since, answer with their verdicts.
-      if (tuners_ > 0) MarkClashes(state_, tuners_);
       reply = request.param >= kNewerCommandsFrom ? AnswerCommand(state_, request, refusedTitle_)
                                                   : AnswerLegacyCommand(state_, walk, request, refusedTitle_);
       if (tuners_ > 0) MarkClashes(state_, tuners_);

@@ -105,8 +105,8 @@ class FakeEpgTimerSrv {
   void DelayEveryReply(std::uint32_t ms) { replyDelayMs_ = ms; }
   // Plans the reservations on this many tuners, as a real server does,
   // marking each enabled one that finds every tuner taken at its start
-  // (those before it in start order keep theirs) as unrecordable, in every
-  // answer of both command sets; 0, the default, marks none.
+  // (those before it in start order keep theirs) as unrecordable; 0, the
+  // default, marks none.
   void PlanOnTuners(int tuners) { tuners_ = tuners; }
   // Refuses every add of a row whose title contains `text` (a list add
   // with such a row as a whole); empty refuses nothing.
