@@ -7,8 +7,8 @@
 # Each BIN holds plimod, plimod-b, epgwriter and EpgDataCap2.so; the fake
 # reservation server (fake_epgtimersrv) and the demo data come from
 # AFTER_BIN, so both meet the same server and the same programmes.
-# ADDS_CASES picks cases (hits refused during slow); ADDS_KEEP=1 keeps the
-# homes (logs, the server's Reserve.txt) for a look.
+# ADDS_CASES picks cases (hits refused during slow held); ADDS_KEEP=1 keeps
+# the homes (logs, the server's Reserve.txt) for a look.
 #   hits     the condition's hits by title, nothing refused (what the
 #            refused case counts against)
 #   refused  the server refuses every add of one title (雪国の約束): how
@@ -19,6 +19,12 @@
 #            was sent and when it was answered)
 #   slow     the server answers each command after 5 s, no condition:
 #            seconds the phone's reserve link takes
+#   held     20 reservations held (added through the pages), then the
+#            server answers each exchange after 0.2 s, no condition: the
+#            exchanges the server got while a silent add of one more
+#            programme ran (a list walk of the older command set is an
+#            exchange per reservation; a load the add set off may fall in
+#            among them) and the seconds it took
 # Each run has a network namespace of its own (its own loopback, so its
 # port and single-instance name meet no other run) and its own pipe folder
 # and event prefix; after the hits, all runs go side by side (their figures
@@ -53,12 +59,16 @@ if [ "${ADDS_CASE:-}" = "" ]; then
     ADDS_CASE=$1 ADDS_SIDE=$2 ADDS_PROGRAM=$3 ADDS_WORK="$work" ADDS_FAKE="$after/fake_epgtimersrv" \
       unshare -n bash "$0" "$bin" > "$work/$1.$2.$3.lines" 2>&1 &
   }
-  cases=" ${ADDS_CASES:-hits refused during slow} "
+  cases=" ${ADDS_CASES:-hits refused during slow held} "
   # The hits first: the refused case counts against them.
   if [[ "$cases" == *" hits "* ]]; then
     start_run hits after plimod
     wait
     cat "$work/hits.after.plimod.lines"
+  fi
+  if [[ "$cases" == *" held "* ]] && ! grep -aq -- --print-requests "$after/fake_epgtimersrv"; then
+    printf '%-60s %s\n' "held: add with 20 held" "skipped: the fake server lacks --print-requests"
+    cases=${cases/ held / }
   fi
   if [[ "$cases" == *" refused "* ]] && ! grep -aq -- --refuse-title "$after/fake_epgtimersrv"; then
     printf '%-60s %s\n' "refused: first pass's reservations" "skipped: the fake server lacks --refuse-title"
@@ -202,6 +212,54 @@ timed_phone_add() {
 }
 
 
+# The requests the fake server has printed so far.
+requests_so_far() { grep -c '^request ' "$home/srv.out"; }
+# Waits until the fake server has had no request for 2 s (60 s at most).
+wait_for_quiet_server() {
+  local last=-1 same=0 count
+  for _ in $(seq 600); do
+    count=$(requests_so_far)
+    if [ "$count" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 20 ] && return 0
+    else
+      same=0
+      last=$count
+    fi
+    sleep 0.1
+  done
+}
+# The first 21 programmes of the table, "sid eid" a line.
+table_programmes() {
+  grep -o 'cmd=edc&sid=[0-9a-f]*&eid=[0-9a-f]*' "$home/table" | awk -F'[=&]' '!seen[$4 " " $6]++ { print $4, $6 }' |
+    head -21
+}
+# 20 silent adds at a quick server, then one more with the server answering
+# each exchange after 0.2 s: the exchanges that came while it ran, and its
+# seconds.
+held_add() {
+  local sid eid n=0 mark total answer
+  while read -r sid eid; do
+    n=$((n + 1))
+    if [ "$n" -le 20 ]; then
+      curl -s -o /dev/null -e "$base/" --max-time 60 "$base/?cmd=edc&sid=$sid&eid=$eid&silent=1"
+      continue
+    fi
+    [ "$(reserved_count)" = 20 ] || { say "add with 20 held" "$(reserved_count) held, not 20"; return; }
+    wait_for_quiet_server
+    kill -TERM "$fake_pid" 2>/dev/null
+    wait "$fake_pid" 2>/dev/null
+    start_fake_srv --delay-ms 200 --print-requests 1 || { say "fake server" "did not start again"; return; }
+    wait_for_quiet_server
+    mark=$(requests_so_far)
+    total=$(curl -s -o "$home/body" -w '%{time_total}' -e "$base/" --max-time 150 \
+      "$base/?cmd=edc&sid=$sid&eid=$eid&silent=1")
+    grep -q '登録しました' "$home/body" && answer="登録しました" || answer=$(sed 's/<[^>]*>//g' "$home/body" | grep -m1 .)
+    say "add with 20 held, 0.2 s an exchange" \
+      "$(( $(requests_so_far) - mark )) exchanges, $(printf '%.2f' "$total") s ($answer)"
+  done < <(table_programmes)
+}
+
 # The program on the demo data with the condition on (1) or off (0),
 # against the fake server started with the options that follow.
 start_case() {
@@ -239,5 +297,9 @@ case "$ADDS_CASE" in
     start_case 0 --delay-ms 5000
     phone_reserve_link
     say "phone add, 5 s a command (s)" "$(timed_phone_add)"
+    ;;
+  held)
+    start_case 0 --print-requests 1
+    held_add
     ;;
 esac

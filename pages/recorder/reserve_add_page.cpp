@@ -1,5 +1,6 @@
 #include "pages/recorder/reserve_add_page.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -28,8 +29,6 @@ namespace plimod {
 
 namespace {
 
-constexpr std::uint32_t kServerWaitMs = 15000;
-
 // Left unterminated, as the result pages always were.
 void WriteUnrecordableWarning(ReplyWriter& out, const RequestParameters& params, const ReserveLists& lists) {
   if (lists.unrecordableList.empty()) return;
@@ -46,11 +45,21 @@ bool AfterRecorderChange(ReplyWriter& out, const IniFile& settings) {
   return RestartEpgTimerBon(settings, &out, true);
 }
 
-// The reservation as the server holds it now, its verdict included.
-std::optional<ReserveEntry> ServerEntry(std::int32_t reserveId) {
-  ReserveRow row;
-  if (SrvGetReservation(static_cast<std::uint32_t>(reserveId), row, kServerWaitMs) != 0) return std::nullopt;
-  return ServerReserveEntry(row);
+// The server's list read back after a change of its reservation
+// `reserveId`: that reservation as the server holds it (when it still does)
+// and every reservation's verdict.
+struct ServerReadBack {
+  std::optional<ReserveEntry> changed;
+  std::vector<ServerVerdict> verdicts;
+};
+std::optional<ServerReadBack> ReadServerBack(std::int32_t reserveId) {
+  const std::optional<std::vector<ReserveRow>> rows = ServerReservations();
+  if (!rows) return std::nullopt;
+  ServerReadBack back{std::nullopt, ServerVerdictsOf(*rows)};
+  const auto row = std::find_if(rows->begin(), rows->end(),
+                                [reserveId](const ReserveRow& r) { return r.reserveId == reserveId; });
+  if (row != rows->end()) back.changed = ServerReserveEntry(*row);
+  return back;
 }
 
 void ToggleReservation(ReplyWriter& out, const RequestParameters& params, const IniFile& settings,
@@ -66,17 +75,17 @@ void ToggleReservation(ReplyWriter& out, const RequestParameters& params, const 
     return;
   }
   const std::int32_t mode = line->recordMode;
-  // An enabled reservation may clash: the warning below needs the server's
-  // verdict on it.
-  const std::optional<ReserveEntry> changed = srvMode ? ServerEntry(*reserveId) : std::nullopt;
-  const ReserveSnapshot lists = ApplyOwnReserveChange(
-      settings, [key, id = *reserveId, mode, changed](ReserveLists& l) {
-        if (changed) {
-          PutReserveEntry(l, *changed);
-        } else {
-          SetReserveEntryMode(l, key, id, mode);
-        }
-      });
+  // An enabled reservation may clash, and may push out one the server held:
+  // the warning below needs the server's verdict on every reservation.
+  const std::optional<ServerReadBack> back = srvMode ? ReadServerBack(*reserveId) : std::nullopt;
+  const ReserveSnapshot lists = ApplyOwnReserveChange(settings, [key, id = *reserveId, mode, back](ReserveLists& l) {
+    if (back && back->changed) {
+      PutReserveEntry(l, *back->changed);
+    } else {
+      SetReserveEntryMode(l, key, id, mode);
+    }
+    if (back) TakeServerVerdicts(l, back->verdicts);
+  });
   if (!AfterRecorderChange(out, settings)) return;
   WriteReservePageHead(out);
   SendPageText(out, mode == kRecordModeDisabled ? "予約を無効にしました<BR>\n" : "予約を有効（全サービス）にしました<BR>\n");
@@ -168,29 +177,22 @@ int ServeReserveAddPage(ReplyWriter& out, RequestParameters& params, IniFile& se
   turn.emplace();
   const auto line = ReserveLineFromForm(params, section, *target, srvMode);
   if (quick && AnswerExistingReservation(out, settings, *listed, *target, srvMode)) return 1;
-  const AddOutcome added = line ? AddNewReservation(settings, *line) : AddOutcome::kFailed;
-  if (added == AddOutcome::kAlreadyReserved) {
+  // The list shows the reservation as the server holds it, with its id (a
+  // page may act on it before the next load), and every reservation with
+  // the server's verdict (the warning).
+  const PageAdd added = line ? AddPageReservation(settings, *line) : PageAdd{};
+  if (added.outcome == AddOutcome::kAlreadyReserved) {
     WriteReservePlainText(out, "すでに予約されています \n");
     return 1;
   }
-  if (added != AddOutcome::kAdded) {
+  if (added.outcome != AddOutcome::kAdded) {
     WriteReservePlainText(out, "Program.txtオープンエラー\n");
     return 1;
   }
-  // The list shows the reservation as the server holds it, with its id (a
-  // page may act on it before the next load) and its verdict (the warning).
-  ReserveEntry entry = ReserveEntryOfLine(*line, target->ProgramKey(), kReserveIdNotKnown);
-  if (srvMode) {
-    if (const std::optional<ReserveRow> row = FindServerReservation(target->ProgramKey())) {
-      entry = ServerReserveEntry(*row);
-    }
-  }
-  const ReserveSnapshot lists =
-      ApplyOwnReserveChange(settings, [entry](ReserveLists& l) { PutReserveEntry(l, entry); });
   if (!AfterRecorderChange(out, settings)) return 1;
   WriteReservePageHead(out);
   SendPageText(out, "登録しました<BR>\n");
-  WriteUnrecordableWarning(out, params, *lists);
+  WriteUnrecordableWarning(out, params, *added.shown);
   return 1;
 }
 

@@ -107,6 +107,9 @@ bool SrvUnreachable(int result);
 // Whether the linked client lists recording results (with the reservations)
 // and deletes them.
 bool SrvListsRecordingResults();
+// Whether a look at the server's list costs an exchange per reservation
+// (the older command set's walk) rather than one command.
+bool SrvListLookWalks();
 // Deletes recording results; returns the server's own code (1 = success).
 // Only meaningful where SrvListsRecordingResults().
 std::uint32_t SrvDeleteRecordedInfo(const std::vector<std::uint32_t>& resultIds);

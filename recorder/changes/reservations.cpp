@@ -1,5 +1,8 @@
 #include "recorder/changes/reservations.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +18,8 @@
 #include "recorder/base/recorder_text.h"
 #include "recorder/lists/reserve_entry.h"
 #include "recorder/lists/reserve_list_keep.h"
+#include "recorder/lists/reserve_list_patch.h"
+#include "recorder/lists/reserve_list_server.h"
 #include "recorder/base/reserve_row.h"
 #include "util/keys.h"
 #include "util/module_paths.h"
@@ -23,6 +28,8 @@ namespace plimod {
 namespace {
 
 constexpr std::uint32_t kServerWaitMs = 15000;
+
+using Clock = std::chrono::steady_clock;
 
 std::wstring RowText(std::string_view cp932) { return CleanRecorderText(Cp932ToWide(cp932)); }
 
@@ -100,7 +107,22 @@ std::vector<std::uint64_t> ProgrammesOf(const std::vector<ReserveRow>& rows, con
   return programmes;
 }
 
-SrvAddTurns TurnsOf(AddSender& sender, const std::vector<ReserveRow>& rows) {
+// When this program last sent an add the kept list does not show (an add
+// that patches no list, or one whose answer may have been lost), as ticks
+// of the steady clock: the kept list tells what is reserved only once a
+// load that began after it brought it.
+std::atomic<Clock::rep>& UnshownAddAt() {
+  static std::atomic<Clock::rep> at{Clock::time_point::min().time_since_epoch().count()};
+  return at;
+}
+
+// Noted before the programme is let go, so an add of it that waited for
+// the turn knows.
+void NoteUnshownAdd() { UnshownAddAt() = Clock::now().time_since_epoch().count(); }
+
+// `shown`: the sender patches the kept list with what it added before it
+// lets the programmes go.
+SrvAddTurns TurnsOf(AddSender& sender, const std::vector<ReserveRow>& rows, bool shown) {
   return {[&sender, &rows](std::vector<std::size_t>& at) {
             const std::vector<bool> go = sender.Take(ProgrammesOf(rows, at));
             std::size_t kept = 0;
@@ -109,9 +131,23 @@ SrvAddTurns TurnsOf(AddSender& sender, const std::vector<ReserveRow>& rows) {
             }
             at.resize(kept);
           },
-          [&sender, &rows](const std::vector<std::size_t>& at, int result) {
+          [&sender, &rows, shown](const std::vector<std::size_t>& at, int result) {
+            if (!shown && !at.empty() && !SrvUnreachable(result)) NoteUnshownAdd();
             sender.Done(ProgrammesOf(rows, at), result);
           }};
+}
+
+AddOutcome LookFailure(int result) { return SrvUnreachable(result) ? AddOutcome::kUnreachable : AddOutcome::kFailed; }
+
+// A look at the server's list in the sender's turn; `reserved` gets the
+// programmes it holds. The look's result.
+int LookAtServerList(AddSender& sender, std::unordered_set<std::uint64_t>& reserved) {
+  std::vector<std::uint64_t> listed;
+  (void)sender.Take({});
+  const int result = SrvEnumReservedPrograms(listed, kServerWaitMs);
+  sender.Done({}, result);
+  reserved.insert(listed.begin(), listed.end());
+  return result;
 }
 
 std::vector<AddOutcome> AddToServer(const std::vector<ReserveLine>& lines, AddKind kind) {
@@ -119,15 +155,11 @@ std::vector<AddOutcome> AddToServer(const std::vector<ReserveLine>& lines, AddKi
   for (const ReserveLine& line : lines) programmes.push_back(LineProgramKey(line));
   AddSender sender(kind, programmes);
   std::vector<AddOutcome> outcomes(lines.size(), AddOutcome::kAlreadyReserved);
-  std::vector<std::uint64_t> listed;
-  (void)sender.Take({});
-  const int result = SrvEnumReservedPrograms(listed, kServerWaitMs);
-  sender.Done({}, result);
-  if (result != 0) {
-    outcomes.assign(lines.size(), SrvUnreachable(result) ? AddOutcome::kUnreachable : AddOutcome::kFailed);
+  std::unordered_set<std::uint64_t> reserved;
+  if (const int result = LookAtServerList(sender, reserved); result != 0) {
+    outcomes.assign(lines.size(), LookFailure(result));
     return outcomes;
   }
-  std::unordered_set<std::uint64_t> reserved(listed.begin(), listed.end());
   std::vector<ReserveRow> rows;
   std::vector<std::size_t> rowLines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -136,10 +168,65 @@ std::vector<AddOutcome> AddToServer(const std::vector<ReserveLine>& lines, AddKi
     rowLines.push_back(i);
   }
   if (rows.empty()) return outcomes;
-  const std::vector<std::optional<int>> results = SrvAddReservations(rows, kServerWaitMs, TurnsOf(sender, rows));
+  const std::vector<std::optional<int>> results =
+      SrvAddReservations(rows, kServerWaitMs, TurnsOf(sender, rows, false));
   ReserveListChanged();
   for (std::size_t r = 0; r < rows.size(); ++r) outcomes[rowLines[r]] = OutcomeOf(results[r]);
   return outcomes;
+}
+
+// Where a look at the server's list is a walk: whether the kept list holds
+// the programme, once it shows every add this program sent; nothing when
+// the server is to be asked.
+std::optional<bool> KeptListHolds(std::uint64_t programme) {
+  if (!SrvListLookWalks()) return std::nullopt;
+  const std::optional<KeptReserveList> kept = ReserveListKept();
+  if (!kept || UnshownAddAt().load() >= kept->readAt.time_since_epoch().count()) return std::nullopt;
+  return FindReserve(*kept->lists, ServiceKeyOf(programme), EidOf(programme)) != nullptr;
+}
+
+// Before a page's add, in the sender's turn: the outcome when it ends
+// there (reserved already, or the look failed); nothing to go on.
+std::optional<AddOutcome> ReservedBeforePageAdd(AddSender& sender, std::uint64_t programme) {
+  std::optional<bool> held = KeptListHolds(programme);
+  if (!held) {
+    std::unordered_set<std::uint64_t> reserved;
+    if (const int result = LookAtServerList(sender, reserved); result != 0) return LookFailure(result);
+    held = reserved.contains(programme);
+  }
+  if (*held) return AddOutcome::kAlreadyReserved;
+  return std::nullopt;
+}
+
+// The kept list after a page's add to the server: the new reservation as
+// the server's list read back holds it, with its id, and every reservation
+// with the server's verdict; without that look, the line's entry alone,
+// without an id.
+ReserveSnapshot ShowPageAdd(const IniFile& settings, const ReserveLine& line, std::uint64_t programme) {
+  ReserveEntry entry = ReserveEntryOfLine(line, programme, kReserveIdNotKnown);
+  std::optional<std::vector<ServerVerdict>> verdicts;
+  if (const std::optional<std::vector<ReserveRow>> rows = ServerReservations()) {
+    const auto row = std::find_if(rows->begin(), rows->end(),
+                                  [programme](const ReserveRow& r) { return ProgramKeyOf(r) == programme; });
+    if (row != rows->end()) entry = ServerReserveEntry(*row);
+    verdicts = ServerVerdictsOf(*rows);
+  }
+  return ApplyOwnReserveChange(settings, [entry, verdicts](ReserveLists& lists) {
+    PutReserveEntry(lists, entry);
+    if (verdicts) TakeServerVerdicts(lists, *verdicts);
+  });
+}
+
+PageAdd AddPageToServer(const IniFile& settings, const ReserveLine& line) {
+  const std::uint64_t programme = LineProgramKey(line);
+  AddSender sender(AddKind::kOne, {programme});
+  if (const std::optional<AddOutcome> ended = ReservedBeforePageAdd(sender, programme)) return {*ended, nullptr};
+  const std::vector<ReserveRow> rows{NewRow(line)};
+  const AddOutcome outcome = OutcomeOf(SrvAddReservations(rows, kServerWaitMs, TurnsOf(sender, rows, true)).front());
+  if (outcome == AddOutcome::kAdded) return {outcome, ShowPageAdd(settings, line, programme)};
+  if (outcome == AddOutcome::kFailed) NoteUnshownAdd();  // its answer may have been lost
+  ReserveListChanged();
+  return {outcome, nullptr};
 }
 
 // One line at a time: the look for the programme and the append go
@@ -189,6 +276,15 @@ bool AddReservation(const IniFile& settings, const ReserveLine& line) {
   return AddNewReservation(settings, line) == AddOutcome::kAdded;
 }
 
+PageAdd AddPageReservation(const IniFile& settings, const ReserveLine& line) {
+  if (EpgTimerSrvMode()) return AddPageToServer(settings, line);
+  const AddOutcome outcome = AddToProgramTxt(settings, line);
+  if (outcome != AddOutcome::kAdded) return {outcome, nullptr};
+  // The text-file recorder's list is its files, read again.
+  const ReserveEntry entry = ReserveEntryOfLine(line, LineProgramKey(line), kReserveIdNotKnown);
+  return {outcome, ApplyOwnReserveChange(settings, [entry](ReserveLists& lists) { PutReserveEntry(lists, entry); })};
+}
+
 // Without the server the client would wait its whole connect time-out for
 // nothing, so the text-file mode fails at once.
 bool ChangeReservation(const ReserveLine& line, std::uint64_t programKey, int reserveId) {
@@ -214,12 +310,18 @@ DeleteOutcome DeleteProgrammeReservation(std::uint64_t programKey, int reserveId
 }
 
 std::optional<ReserveRow> FindServerReservation(std::uint64_t programKey) {
-  std::vector<ReserveRow> rows;
-  if (SrvEnumReservedRows(rows, kServerWaitMs) != 0) return std::nullopt;
-  for (ReserveRow& row : rows) {
+  std::optional<std::vector<ReserveRow>> rows = ServerReservations();
+  if (!rows) return std::nullopt;
+  for (ReserveRow& row : *rows) {
     if (row.reserveId > 0 && ProgramKeyOf(row) == programKey) return std::move(row);
   }
   return std::nullopt;
+}
+
+std::optional<std::vector<ReserveRow>> ServerReservations() {
+  std::vector<ReserveRow> rows;
+  if (SrvEnumReservedRows(rows, kServerWaitMs) != 0) return std::nullopt;
+  return rows;
 }
 
 std::optional<std::int32_t> ServerReserveIdOf(std::uint64_t programKey, std::int32_t reserveId) {

@@ -11,6 +11,7 @@
 
 #include "recorder/base/reserve_row.h"
 #include "recorder/lines/reserve_line.h"
+#include "recorder/lists/reserve_lists.h"
 #include "settings/ini_file.h"
 
 namespace plimod {
@@ -38,6 +39,22 @@ enum class AddOutcome {
 // The same, true only when added.
 bool AddReservation(const IniFile& settings, const ReserveLine& line);
 
+// A page's add of one programme, as AddNewReservation; once added, the kept
+// list shows it (ApplyOwnReserveChange) and `shown` is that list. In the
+// server mode the server's list is read back after the add: the new
+// reservation shows with its id, and every reservation with the server's
+// verdict. The programme is held from the look before the add to that
+// patch, so a second page's add of it waits and then finds it in the kept
+// list. Where a look at the server's list is a walk (SrvListLookWalks), the
+// look before the add is the kept list's (once loaded since start, and
+// while it shows every add this program sent): the list as last loaded
+// with this program's own changes, not the server's.
+struct PageAdd {
+  AddOutcome outcome = AddOutcome::kFailed;
+  ReserveSnapshot shown;  // when added
+};
+[[nodiscard]] PageAdd AddPageReservation(const IniFile& settings, const ReserveLine& line);
+
 // Server mode only: the reservation `reserveId` gets the line's values when
 // it still belongs to the programme `programKey`. In the text-file mode
 // false at once (the edit page rewrites Program.txt itself).
@@ -53,6 +70,10 @@ enum class DeleteOutcome { kDeleted, kOtherProgramme, kFailed };
 // has just added, or the one a name without an id stands for. Nothing when
 // it holds none, or cannot be asked.
 std::optional<ReserveRow> FindServerReservation(std::uint64_t programKey);
+// Server mode: the server's reservations as its list holds them now (one
+// command in the newer command set, a walk in the older); nothing when it
+// cannot be asked.
+std::optional<std::vector<ReserveRow>> ServerReservations();
 // Server mode: the server's id of the reservation a page names: the name's
 // own, or, for a name without one (kReserveIdNotKnown: a reservation made
 // since the last load), that of the programme's reservation on the server.

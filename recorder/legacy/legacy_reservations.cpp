@@ -84,6 +84,8 @@ bool SrvUnreachable(int result) {
 
 bool SrvListsRecordingResults() { return false; }
 
+bool SrvListLookWalks() { return true; }
+
 std::uint32_t SrvDeleteRecordedInfo(const std::vector<std::uint32_t>&) {
   return 0;  // the older command set has no such command: nothing was deleted
 }

@@ -368,6 +368,14 @@ std::optional<Clock::time_point> ReserveListLoadFailedAt() {
   return state.failedAt;
 }
 
+std::optional<KeptReserveList> ReserveListKept() {
+  KeepState& state = State();
+  std::lock_guard lock(state.mutex);
+  // A list kept through failed loads may lack what the server took since.
+  if (!state.running || !state.everLoaded || state.lastLoadFailed) return std::nullopt;
+  return KeptReserveList{CurrentReserveLists(), state.listReadAt};
+}
+
 void AgeKeptReserveListForTesting(std::chrono::seconds by) {
   KeepState& state = State();
   std::lock_guard lock(state.mutex);

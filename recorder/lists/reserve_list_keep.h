@@ -112,6 +112,17 @@ std::optional<std::chrono::steady_clock::time_point> ReserveListLoadFailedAt();
 // end, however long it took or however often pages ask.
 inline constexpr std::chrono::seconds kFailedLoadPace{5};
 
+// The kept list for telling, without asking the recorder, whether a
+// programme is reserved: the list as last loaded with this program's
+// changes, and when the load it came from began. Nothing without the worker
+// (where every read loads), before its first load since start, or while
+// the loads fail.
+struct KeptReserveList {
+  ReserveSnapshot lists;
+  std::chrono::steady_clock::time_point readAt;
+};
+std::optional<KeptReserveList> ReserveListKept();
+
 // Makes the kept list look `by` older (tests of what a reader gets after a
 // quiet spell).
 void AgeKeptReserveListForTesting(std::chrono::seconds by);

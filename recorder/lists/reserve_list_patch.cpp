@@ -1,6 +1,7 @@
 #include "recorder/lists/reserve_list_patch.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace plimod {
 
@@ -98,6 +99,34 @@ void ChangeReserveEntry(ReserveLists& lists, std::uint64_t programKey, std::int3
 void SetReserveEntryMode(ReserveLists& lists, std::uint64_t programKey, std::int32_t reserveId,
                          std::int32_t recordMode) {
   if (ReserveEntry* entry = FindEntry(lists, programKey, reserveId)) entry->recordMode = recordMode;
+}
+
+void TakeServerVerdicts(ReserveLists& lists, const std::vector<ServerVerdict>& verdicts) {
+  std::unordered_map<std::int32_t, const ServerVerdict*> byId;
+  std::unordered_map<std::uint64_t, const ServerVerdict*> byProgramme;
+  for (const ServerVerdict& verdict : verdicts) {
+    byId.emplace(verdict.reserveId, &verdict);
+    byProgramme.emplace(verdict.programKey, &verdict);
+  }
+  for (ReserveEntry& entry : lists.reserveList) {
+    if (entry.reserveId < 0) continue;
+    const std::uint64_t key = entry.ProgramKey();
+    const ServerVerdict* held = nullptr;
+    if (entry.reserveId == kReserveIdNotKnown) {
+      if (const auto found = byProgramme.find(key); found != byProgramme.end()) held = found->second;
+    } else if (const auto found = byId.find(entry.reserveId); found != byId.end() && found->second->programKey == key) {
+      held = found->second;
+    }
+    entry.unrecordable = held != nullptr ? held->unrecordable : 0;
+  }
+  lists.unrecordableList.clear();
+  lists.unrecordableKeys.clear();
+  lists.unrecordableCounted = 0;
+  for (const ReserveEntry& entry : lists.reserveList) {
+    if (entry.unrecordable != 0 && !IsUnrecordableProgram(lists, entry.ProgramKey())) {
+      AddUnrecordableProgram(lists, entry.ProgramKey());
+    }
+  }
 }
 
 }  // namespace plimod

@@ -9,6 +9,7 @@
 // last load: it is the same reservation.
 
 #include <cstdint>
+#include <vector>
 
 #include "recorder/lines/reserve_line.h"
 #include "recorder/lists/reserve_lists.h"
@@ -33,5 +34,19 @@ void ChangeReserveEntry(ReserveLists& lists, std::uint64_t programKey, std::int3
                         const ReserveLine& line);
 void SetReserveEntryMode(ReserveLists& lists, std::uint64_t programKey, std::int32_t reserveId,
                          std::int32_t recordMode);
+
+// The server's verdict on one of its reservations, as its list answered.
+struct ServerVerdict {
+  std::int32_t reserveId = 0;
+  std::uint64_t programKey = 0;
+  std::int32_t unrecordable = 0;
+};
+// Server mode, after a look at the server's whole list of reservations:
+// each reservation takes the verdict of the server's reservation of its id
+// (one still without an id: of its programme's first), and one the server
+// does not hold is no longer unrecordable; recording results, which the
+// look does not list, keep theirs. The unrecordable list then follows the
+// entries, as a load makes it.
+void TakeServerVerdicts(ReserveLists& lists, const std::vector<ServerVerdict>& verdicts);
 
 }  // namespace plimod

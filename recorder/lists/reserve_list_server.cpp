@@ -166,6 +166,16 @@ ReserveEntry ServerReserveEntry(const ReserveRow& row) {
   return EntryOfRow(row, texts);
 }
 
+std::vector<ServerVerdict> ServerVerdictsOf(const std::vector<ReserveRow>& rows) {
+  std::vector<ServerVerdict> verdicts;
+  verdicts.reserve(rows.size());
+  for (const ReserveRow& row : rows) {
+    if (row.reserveId <= 0) continue;
+    verdicts.push_back({row.reserveId, ProgramKeyOf(row), static_cast<std::int32_t>(row.unrecordable)});
+  }
+  return verdicts;
+}
+
 ServerEntries ServerReserveEntries(const std::vector<ReserveRow>& rows, const std::vector<ReserveRow>& results,
                                    const std::vector<TunerReserveRow>& tuners) {
   const std::vector<Tuner> table = TunerTable(tuners);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "recorder/lists/reserve_list_patch.h"
 #include "recorder/lists/reserve_lists.h"
 #include "recorder/base/reserve_row.h"
 
@@ -13,6 +14,9 @@ namespace plimod {
 // One of the server's rows as the pages show it, without its tuner (only
 // the tuners' listing tells that).
 ReserveEntry ServerReserveEntry(const ReserveRow& row);
+// The verdicts of the server's reservations among the rows (recording
+// results are left out).
+std::vector<ServerVerdict> ServerVerdictsOf(const std::vector<ReserveRow>& rows);
 
 // The entries of the server's reservation rows, each on its tuner, and of
 // its recording-result rows, in the rows' orders (the texts of both are

@@ -264,6 +264,8 @@ bool SrvUnreachable(int result) { return result >= 0 && Unreachable(static_cast<
 
 bool SrvListsRecordingResults() { return true; }
 
+bool SrvListLookWalks() { return false; }
+
 std::uint32_t SrvDeleteRecordedInfo(const std::vector<std::uint32_t>& resultIds) {
   return ProgramSrvClient().DelRecResult(resultIds);
 }

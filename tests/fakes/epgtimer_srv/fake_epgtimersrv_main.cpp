@@ -3,6 +3,7 @@
 //   fake_epgtimersrv [--pipe NAME] [--event NAME] [--parent PID] [--folder DIR]
 //                    [--delay-ms MS] [--refuse-title TEXT] [--empty-records N]
 //                    [--print-requests 1] [--answer CMD:CODE,...] [--cut CMD,...]
+//                    [--tuners N]
 // The pipe is made in EPGTIMER_PIPE_DIR, and the event's name takes
 // EPGTIMER_EVENT_PREFIX unless --event names it: without them it would take
 // the names every real client on the machine looks for, so it refuses.
@@ -20,8 +21,11 @@
 // request comes. With --answer every request of each command CMD is
 // answered with the code CODE and no body; with --cut the connection of
 // each request of CMD is closed after a header that promises a body (a
-// server failing at once). SIGUSR1 reads the reservations of --folder's
-// Reserve.txt again (a change another client made).
+// server failing at once). With --tuners N it plans the reservations on N
+// tuners and marks each enabled one that finds them all taken at its start
+// as unrecordable (0, the default, marks none). SIGUSR1 reads the
+// reservations of --folder's Reserve.txt again (a change another client
+// made).
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -44,6 +48,7 @@ constexpr char kUsage[] =
     "usage: fake_epgtimersrv [--pipe NAME] [--event NAME] [--parent PID] [--folder DIR]\n"
     "                        [--delay-ms MS] [--refuse-title TEXT] [--empty-records N]\n"
     "                        [--print-requests 1] [--answer CMD:CODE,...] [--cut CMD,...]\n"
+    "                        [--tuners N]\n"
     "  EPGTIMER_PIPE_DIR (the pipe's folder) must be set, and EPGTIMER_EVENT_PREFIX\n"
     "  unless --event is given.\n";
 
@@ -58,6 +63,7 @@ struct Options {
   unsigned long emptyRecords = 0;
   bool printRequests = false;
   std::vector<std::pair<std::uint32_t, plimod::test::ScriptedReply>> scripts;
+  int tuners = 0;
 };
 
 // "CMD:CODE,CMD:CODE" (or "CMD,CMD" where `withCode` is false) as replies
@@ -118,6 +124,8 @@ bool ReadOptions(int argc, char** argv, Options& options) {
       cut.statedSize = 100;
       cut.closeAfterBodyBytes = 0;
       if (!ReadScripts(value, false, cut, options)) return false;
+    } else if (name == "--tuners") {
+      options.tuners = static_cast<int>(std::strtol(value, nullptr, 10));
     } else {
       return false;
     }
@@ -151,6 +159,7 @@ int main(int argc, char** argv) {
   server.RefuseTitle(plimod::Utf8ToWide(options.refuseTitle));
   server.PrintRequests(options.printRequests);
   for (auto& [command, reply] : options.scripts) server.Script(command, std::move(reply));
+  server.PlanOnTuners(options.tuners);
   if (options.emptyRecords > 0) {
     plimod::test::FakeSrvState state = server.State();
     state.emptyRecords = static_cast<std::uint32_t>(options.emptyRecords);

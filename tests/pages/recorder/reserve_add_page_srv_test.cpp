@@ -12,6 +12,8 @@
 
 #include "epg/epg_busy_flag.h"
 #include "pages/recorder/reserve_add_page.h"
+#include "recorder/base/reserve_row.h"
+#include "recorder/changes/reservations.h"
 #include "recorder/lists/reserve_list_keep.h"
 #include "recorder/lists/reserve_list_load.h"
 #include "tests/pages/recorder/srv_page_fixture.h"
@@ -87,6 +89,72 @@ TEST_F(ReserveAddSrvTest, SilentAddsOfOneProgrammeReserveItOnceInTurnOrAtOnce) {
   for (std::thread& tap : taps) tap.join();
   EXPECT_EQ(std::count(replies.begin(), replies.end(), refused), 7);
   EXPECT_EQ(Stored(), 1u);
+}
+
+// With the kept list loaded: where a look at the server's list is a walk,
+// the add takes its look before from the kept list, and still reserves
+// the programme once when pages add it together.
+TEST_F(ReserveAddSrvTest, SilentAddsOfOneProgrammeAtOnceReserveItOnceWithTheKeptList) {
+  ASSERT_TRUE(StartReserveListRefresh(Settings()));
+  (void)ReserveListToShow(Settings());
+  srv_.server().DelayEveryReply(20);
+  std::vector<std::string> replies(4);
+  std::vector<std::thread> taps;
+  for (std::string& reply : replies) taps.emplace_back([&reply, this] { reply = SilentAdd(); });
+  for (std::thread& tap : taps) tap.join();
+  const auto added = [](const std::string& reply) { return Contains(reply, "登録しました"); };
+  EXPECT_EQ(std::count_if(replies.begin(), replies.end(), added), 1);
+  EXPECT_EQ(Stored(), 1u);
+}
+
+// The automatic reservation's add patches no list: an add of its programme
+// right after it asks the server.
+TEST_F(ReserveAddSrvTest, AnAddRightAfterTheAutomaticReservationsAddOfTheProgrammeFindsIt) {
+  ASSERT_TRUE(StartReserveListRefresh(Settings()));
+  (void)ReserveListToShow(Settings());
+  srv_.server().DelayEveryReply(50);  // the list's next load comes after the page's add
+  ReserveLine line;
+  line.networkId = 1;
+  line.transportStreamId = 2;
+  line.serviceId = 3;
+  line.eventId = 0x11;
+  line.start = TimeOf(2025, 3, 2, 21, 0, 0);
+  ASSERT_EQ(AddNewReservations(Settings(), {line}), std::vector<AddOutcome>{AddOutcome::kAdded});
+  EXPECT_TRUE(Contains(SilentAdd(), "すでに予約されています"));
+  EXPECT_EQ(Stored(), 1u);
+}
+
+// 20 held, the kept list loaded: the add looks at the server's list once
+// where a look is a walk (after the add, for the id and the verdicts), and
+// in one command before and after the add elsewhere.
+TEST_F(ReserveAddSrvTest, AnAddWithTwentyHeldWalksTheListOnce) {
+  FakeSrvState state;
+  for (std::uint16_t i = 0; i < 20; ++i) {
+    SrvReserveData held = SrvReservation(i + 1u, static_cast<std::uint16_t>(0x100 + i));
+    held.start = TimeOf(2025, 3, 3, i, 0, 0);
+    state.reservations.push_back(held);
+  }
+  state.nextReserveId = 21;
+  srv_.server().SetState(state);
+  ASSERT_TRUE(StartReserveListRefresh(Settings()));
+  ASSERT_EQ(ReserveListToShow(Settings())->reserveList.size(), 20u);
+  const std::size_t before = srv_.server().Requests().size();
+  EXPECT_TRUE(Contains(SilentAdd(), "登録しました<BR>\n"));
+  // The page's exchanges: up to a load the add asked for, which lists the
+  // tuners first.
+  std::vector<RecordedRequest> requests = srv_.server().Requests();
+  requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(before));
+  const auto load = std::find_if(requests.begin(), requests.end(), [](const RecordedRequest& r) {
+    const std::vector<std::uint32_t> command = CommandsOf({r});
+    return command == std::vector<std::uint32_t>{16} || command == std::vector<std::uint32_t>{1016};
+  });
+  requests.erase(load, requests.end());
+  const std::vector<std::uint32_t> commands = CommandsOf(requests);
+  const auto looks =
+      std::count_if(commands.begin(), commands.end(), [](std::uint32_t c) { return c == 10 || c == 1011; });
+  EXPECT_EQ(looks, SrvListLookWalks() ? 1 : 2);
+  // A walk of the 21 held and the add; or look, add, look.
+  EXPECT_EQ(requests.size(), SrvListLookWalks() ? 22u : 3u);
 }
 
 TEST_F(ReserveAddSrvTest, QuickClicksSendOnlyTheirOwnCommandsWithTheGuideLetGo) {

@@ -21,6 +21,7 @@
 #include "pages/recorder/reserve_list_page.h"
 #include "recorder/base/reserve_row.h"
 #include "recorder/lists/reserve_list_keep.h"
+#include "recorder/lists/reserve_list_load.h"
 #include "recorder/lists/reserve_list_patch.h"
 #include "tests/pages/recorder/srv_page_fixture.h"
 #include "tests/support/eventually.h"
@@ -197,6 +198,58 @@ TEST_F(ReserveChangesSrvTest, AnAddThatClashesWarnsFromTheServersVerdict) {
   EXPECT_FALSE(IsUnrecordableProgram(*CurrentReserveLists(), ProgramKey(0x11, kService)));
 }
 
+// The one tuner's plan as the server makes it; the kept list as loaded.
+void HoldAndLoad(FakeEpgTimerSrv& server, const IniFile& settings, std::vector<SrvReserveData> reservations) {
+  server.PlanOnTuners(1);
+  FakeSrvState state;
+  state.reservations = std::move(reservations);
+  state.nextReserveId = 10;
+  server.SetState(state);
+  LoadReserveList(settings);
+}
+
+SrvReserveData At2115(SrvReserveData data) {
+  data.start = TimeOf(2025, 3, 2, 21, 15, 0);
+  return data;
+}
+
+// 21:00 to 21:30 takes the one tuner from 21:15 to 21:45, held before.
+TEST_F(ReserveChangesSrvTest, AnAddThatPushesOutAHeldReservationWarns) {
+  HoldAndLoad(srv_.server(), Settings(), {At2115(SrvReservation(5, 0x12))});
+  ASSERT_FALSE(IsUnrecordableProgram(*CurrentReserveLists(), ProgramKey(0x12, kService)));
+  EXPECT_TRUE(Contains(Add(0x11), "録画できない予約があります"));
+  EXPECT_TRUE(IsUnrecordableProgram(*CurrentReserveLists(), ProgramKey(0x12, kService)));
+  EXPECT_FALSE(IsUnrecordableProgram(*CurrentReserveLists(), ProgramKey(0x11, kService)));
+  ReserveRow pushedOut;  // the verdict as the server gives one reservation
+  ASSERT_EQ(SrvGetReservation(5, pushedOut, 15'000), 0);
+  EXPECT_EQ(pushedOut.unrecordable, 1u);
+}
+
+TEST_F(ReserveChangesSrvTest, AClashTheServerNoLongerHasDoesNotWarn) {
+  HoldAndLoad(srv_.server(), Settings(), {SrvReservation(5, 0x11), At2115(SrvReservation(6, 0x12))});
+  ASSERT_TRUE(IsUnrecordableProgram(*CurrentReserveLists(), ProgramKey(0x12, kService)));
+  // Another client deletes the reservation that did not fit.
+  FakeSrvState state = srv_.server().State();
+  state.reservations.pop_back();
+  srv_.server().SetState(state);
+  AddEvent(MakeEvent(kService, 0x13, At(2025, 3, 2, 23, 0), 30, L"深夜"));
+  EXPECT_FALSE(Contains(Add(0x13), "録画できない予約があります"));
+  EXPECT_TRUE(CurrentReserveLists()->unrecordableList.empty());
+}
+
+// The one-click toggle enables the earlier programme, which takes the tuner.
+TEST_F(ReserveChangesSrvTest, AToggleThatPushesOutAHeldReservationWarns) {
+  Set(L"EPGDATACAP", L"USE_INVALID", L"1");
+  SrvReserveData disabled = SrvReservation(6, 0x11);
+  disabled.setting.recordMode = 5;
+  HoldAndLoad(srv_.server(), Settings(), {disabled, At2115(SrvReservation(5, 0x12))});
+  ASSERT_TRUE(CurrentReserveLists()->unrecordableList.empty());
+  const std::string answer = Add(0x11);
+  EXPECT_TRUE(Contains(answer, "予約を有効（全サービス）にしました<BR>\n"));
+  EXPECT_TRUE(Contains(answer, "録画できない予約があります"));
+  EXPECT_TRUE(IsUnrecordableProgram(*CurrentReserveLists(), ProgramKey(0x12, kService)));
+}
+
 TEST_F(ReserveChangesSrvTest, AnAddGoesRightAfterTheCommandInFlightOfTheListsLoad) {
   ASSERT_TRUE(StartReserveListRefresh(Settings()));
   (void)ReserveListToShow(Settings());
@@ -205,15 +258,16 @@ TEST_F(ReserveChangesSrvTest, AnAddGoesRightAfterTheCommandInFlightOfTheListsLoa
   ReserveListChanged();
   ASSERT_TRUE(Eventually([&] { return CommandsOf(srv_.server().Requests()).size() > before; }));
   EXPECT_TRUE(Contains(Add(0x11), "登録しました<BR>\n"));
-  ASSERT_TRUE(Eventually([&] { return CommandsOf(srv_.server().Requests()).size() >= before + 5; }));
+  // The load's tuners, the page's look (the kept list's where a look is a
+  // walk), add and look for the new id, then the load goes on.
+  const std::vector<std::uint32_t> newer = {1016, 1011, 1013, 1011, 1011};
+  const std::vector<std::uint32_t> older = {16, 13, 10, 10};
+  const std::vector<std::uint32_t>& expected = SrvListsRecordingResults() ? newer : older;
+  ASSERT_TRUE(Eventually([&] { return CommandsOf(srv_.server().Requests()).size() >= before + expected.size(); }));
   std::vector<std::uint32_t> order = CommandsOf(srv_.server().Requests());
   order.erase(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(before));
-  order.resize(5);
-  // The load's tuners, the page's look, add and look for the new id, then
-  // the load goes on.
-  const std::vector<std::uint32_t> newer = {1016, 1011, 1013, 1011, 1011};
-  const std::vector<std::uint32_t> older = {16, 10, 13, 10, 10};
-  EXPECT_EQ(order, SrvListsRecordingResults() ? newer : older);
+  order.resize(expected.size());
+  EXPECT_EQ(order, expected);
 }
 
 TEST_F(ReserveChangesSrvTest, PagesLetTheGuideGoBeforeTheyAskTheServer) {

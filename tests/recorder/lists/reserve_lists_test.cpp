@@ -133,5 +133,27 @@ TEST(ReserveListsTest, ServersRowTakesThePlaceOfItsEntryOrOfOneWithoutAnIdAndRun
   EXPECT_EQ(lists.reserveList.size(), 2u);
 }
 
+TEST(ReserveListsTest, ServersVerdictsReachEveryReservationButRecordingResultsAndRunTwiceAlike) {
+  ReserveLists lists;
+  lists.reserveList = {Entry(3, TrKey(0x400), 1), Entry(4, TrKey(0x400), 2), Entry(kReserveIdNotKnown, TrKey(0x400), 3),
+                       Entry(-5, TrKey(0x400), 4), Entry(6, TrKey(0x400), 5)};
+  lists.reserveList[1].unrecordable = 1;  // the server no longer holds it
+  lists.reserveList[3].unrecordable = 2;  // a failed recording
+  lists.reserveList[4].unrecordable = 1;  // its id is another programme's now
+  AddUnrecordableProgram(lists, ProgramKey(2, TrKey(0x400)));
+  const std::vector<ServerVerdict> verdicts = {
+      {3, ProgramKey(1, TrKey(0x400)), 1}, {7, ProgramKey(3, TrKey(0x400)), 1}, {6, ProgramKey(9, TrKey(0x400)), 1}};
+  for (int run = 0; run < 2; ++run) {
+    TakeServerVerdicts(lists, verdicts);
+    std::vector<std::int32_t> taken;
+    for (const ReserveEntry& entry : lists.reserveList) taken.push_back(entry.unrecordable);
+    EXPECT_EQ(taken, (std::vector<std::int32_t>{1, 0, 1, 2, 0})) << run;
+    const std::vector<std::uint64_t> unrecordable = {ProgramKey(1, TrKey(0x400)), ProgramKey(3, TrKey(0x400)),
+                                                     ProgramKey(4, TrKey(0x400))};
+    EXPECT_EQ(lists.unrecordableList, unrecordable) << run;
+    EXPECT_FALSE(IsUnrecordableProgram(lists, ProgramKey(2, TrKey(0x400))));
+  }
+}
+
 }  // namespace
 }  // namespace plimod::test
