@@ -187,6 +187,37 @@ TEST_F(ReserveChangesSrvTest, ANameOfNothingTheServerHoldsIsAnsweredAsRefused) {
   }
 }
 
+// A name without an id stands for a reservation: a recording result of the
+// programme (listed first, being older) is never taken for it, by the
+// server's look-up or by the kept list.
+TEST_F(ReserveChangesSrvTest, ANameWithoutAnIdIsNeverTakenByARecordingResult) {
+  for (const PageChange& change : Changes()) {
+    FakeSrvState state;
+    state.reservations = {SrvReservation(5, 0x11)};
+    state.results = {SrvResult(7, 0x11), SrvResult(8, 0x12)};
+    srv_.server().SetState(state);
+    auto lists = std::make_shared<ReserveLists>();
+    lists->reserveList = {ReserveEntryOfLine({}, ProgramKey(0x11, kService), -7),
+                          ReserveEntryOfLine({}, ProgramKey(0x12, kService), -8),
+                          ReserveEntryOfLine({}, ProgramKey(0x11, kService), kReserveIdNotKnown)};
+    PublishReserveLists(lists);
+    const auto resultsKept = [&] {
+      const ReserveSnapshot kept = CurrentReserveLists();
+      return kept->reserveList.size() >= 2 && kept->reserveList[0].reserveId == -7 &&
+             kept->reserveList[1].reserveId == -8 && !kept->reserveList[0].Disabled() &&
+             srv_.server().State().results.size() == 2;
+    };
+    // The programme with only a result holds nothing such a name stands for.
+    EXPECT_EQ(Run(change.page, change.request(SrvEdcidOf(0x12, kReserveIdNotKnown))), kPlain + change.refused)
+        << change.what;
+    EXPECT_TRUE(resultsKept()) << change.what;
+    const std::string answer = Run(change.page, change.request(SrvEdcidOf(0x11, kReserveIdNotKnown)));
+    EXPECT_EQ(answer.substr(0, change.done.size()), change.done) << change.what;
+    EXPECT_TRUE(change.changed.server(srv_.server().State())) << change.what;
+    EXPECT_TRUE(resultsKept()) << change.what << " took a result for the reservation";
+  }
+}
+
 TEST_F(ReserveChangesSrvTest, AnAddThatClashesWarnsFromTheServersVerdict) {
   srv_.server().PlanOnTuners(1);
   const std::string warning = "録画できない予約があります";
