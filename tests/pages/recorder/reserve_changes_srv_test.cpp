@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "pages/recorder/reserve_list_page.h"
 #include "recorder/base/reserve_row.h"
 #include "recorder/lists/reserve_list_keep.h"
+#include "recorder/lists/reserve_list_load.h"
 #include "recorder/lists/reserve_list_patch.h"
 #include "tests/pages/recorder/srv_page_fixture.h"
 #include "tests/support/eventually.h"
@@ -245,6 +248,66 @@ TEST_F(ReserveChangesSrvTest, AnAddGoesRightAfterTheCommandInFlightOfTheListsLoa
   const std::vector<std::uint32_t> newer = {1016, 1011, 1013, 1011, 1011};
   const std::vector<std::uint32_t> older = {16, 10, 13, 10, 10};
   EXPECT_EQ(order, SrvListsRecordingResults() ? newer : older);
+}
+
+// The other pages' changes at a slow server while the kept list loads:
+// each page's commands, learnt from the page alone, go one after another
+// right after the load's command in flight, none of the load's between
+// them. Each page acts on a reservation of its own.
+TEST_F(ReserveChangesSrvTest, APagesChangeGoesWholeRightAfterTheListLoadsCommandInFlight) {
+  AddEvent(MakeEvent(kService, 0x14, At(2025, 3, 2, 22, 0), 30, L"次の番組"));
+  Set(L"EDCBPATTERN_01", L"USE_INVALID", L"1");  // its quick add toggles
+  const std::string token = "&token=" + token_;
+  auto mobile = [](ReplyWriter& out, RequestParameters&, IniFile&) { return ServeMobilePage(out); };
+  const struct {
+    const char* what;
+    CommandPage page;
+    std::string query;
+    std::string done;
+  } changes[] = {
+      {"the phone list's delete", mobile, "c=n&f=2&d=1&edcid=" + SrvEdcidOf(0x11, 5), "<TITLE>ETB"},
+      {"the list's delete", ServeReserveListPage,
+       "cmd=epgtimer&confirm=2&delete=1&silent=1&" + SrvEdcidOf(0x12, 6) + "=1" + token, "\n削除しました\n"},
+      {"the edit page's disable", ServeReserveEditPage,
+       "cmd=edc_edit&invalid=1&edcid=" + SrvEdcidOf(0x13, 7) + token, "\n無効にしました\n"},
+      {"the toggle", ServeReserveAddPage, "cmd=edc&sid=100020003&eid=14&q=1&pt=1", "予約を無効にしました"},
+  };
+  FakeSrvState state;
+  state.reservations = {SrvReservation(5, 0x11), SrvReservation(6, 0x12), SrvReservation(7, 0x13),
+                        SrvReservation(8, 0x14)};
+  state.nextReserveId = 9;
+  const auto commandsSince = [this](std::size_t at) {
+    std::vector<std::uint32_t> order = CommandsOf(srv_.server().Requests());
+    order.erase(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(std::min(at, order.size())));
+    return order;
+  };
+  std::vector<std::vector<std::uint32_t>> alone;
+  for (const auto& change : changes) {
+    srv_.server().SetState(state);
+    LoadReserveList(Settings());  // the list a load leaves
+    const std::size_t before = CommandsOf(srv_.server().Requests()).size();
+    EXPECT_TRUE(Contains(Run(change.page, change.query), change.done)) << change.what;
+    alone.push_back(commandsSince(before));
+    EXPECT_GE(alone.back().size(), 2u) << change.what;
+  }
+  srv_.server().SetState(state);
+  ASSERT_TRUE(StartReserveListRefresh(Settings()));
+  (void)ReserveListToShow(Settings());
+  srv_.server().DelayEveryReply(200);
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    // With the worker idle, the next command is the first of the load asked here.
+    WaitForReserveListLoadEnd(std::chrono::seconds(30));
+    const std::size_t before = CommandsOf(srv_.server().Requests()).size();
+    ReserveListChanged();
+    ASSERT_TRUE(Eventually([&] { return CommandsOf(srv_.server().Requests()).size() > before; }))
+        << "the list was never loaded";
+    // The load's command is in flight for the reply's delay, the page's
+    // turn taken well within it.
+    EXPECT_TRUE(Contains(Run(changes[i].page, changes[i].query), changes[i].done)) << changes[i].what;
+    std::vector<std::uint32_t> order = commandsSince(before + 1);
+    order.resize(std::min(order.size(), alone[i].size()));
+    EXPECT_EQ(order, alone[i]) << changes[i].what;
+  }
 }
 
 TEST_F(ReserveChangesSrvTest, PagesLetTheGuideGoBeforeTheyAskTheServer) {
