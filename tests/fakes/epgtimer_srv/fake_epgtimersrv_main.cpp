@@ -9,7 +9,8 @@
 // the names every real client on the machine looks for, so it refuses.
 // Prints "ready" once it accepts connections. With --parent it also stops
 // when that process, its parent, ends (the demo starts it from the shell
-// that becomes the program). With --folder it keeps its reservations in
+// that becomes the program); a PID that is not its parent is said on
+// standard error, and it exits 1. With --folder it keeps its reservations in
 // DIR/Reserve.txt, read back at start. With --delay-ms every reply is held
 // back that long. With --refuse-title every add of a row whose title
 // contains TEXT (UTF-8) is refused with an error code, and a list add
@@ -50,7 +51,7 @@ constexpr char kUsage[] =
     "                        [--print-requests 1] [--answer CMD:CODE,...] [--cut CMD,...]\n"
     "                        [--tuners N]\n"
     "  EPGTIMER_PIPE_DIR (the pipe's folder) must be set, and EPGTIMER_EVENT_PREFIX\n"
-    "  unless --event is given.\n";
+    "  unless --event is given. --parent is the process that starts it, or left out.\n";
 
 struct Options {
   std::string pipe = "EpgTimerSrvPipe";
@@ -150,7 +151,15 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   if (options.parent > 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != options.parent) return 0;  // it ended before the request took hold
+    // Another process, or the parent ended before the request took hold:
+    // nothing would stop this server with the one that started it.
+    if (const pid_t parent = ::getppid(); parent != options.parent) {
+      std::fprintf(stderr,
+                   "fake_epgtimersrv: --parent %ld is not the process that started it (%ld);"
+                   " give that one or leave --parent out\n",
+                   options.parent, static_cast<long>(parent));
+      return 1;
+    }
   }
 
   plimod::test::FakeEpgTimerSrv server(options.pipe, options.event);

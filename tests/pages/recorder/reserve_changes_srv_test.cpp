@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -188,6 +190,37 @@ TEST_F(ReserveChangesSrvTest, ANameOfNothingTheServerHoldsIsAnsweredAsRefused) {
   }
 }
 
+// A name without an id stands for a reservation: a recording result of the
+// programme (listed first, being older) is never taken for it, by the
+// server's look-up or by the kept list.
+TEST_F(ReserveChangesSrvTest, ANameWithoutAnIdIsNeverTakenByARecordingResult) {
+  for (const PageChange& change : Changes()) {
+    FakeSrvState state;
+    state.reservations = {SrvReservation(5, 0x11)};
+    state.results = {SrvResult(7, 0x11), SrvResult(8, 0x12)};
+    srv_.server().SetState(state);
+    auto lists = std::make_shared<ReserveLists>();
+    lists->reserveList = {ReserveEntryOfLine({}, ProgramKey(0x11, kService), -7),
+                          ReserveEntryOfLine({}, ProgramKey(0x12, kService), -8),
+                          ReserveEntryOfLine({}, ProgramKey(0x11, kService), kReserveIdNotKnown)};
+    PublishReserveLists(lists);
+    const auto resultsKept = [&] {
+      const ReserveSnapshot kept = CurrentReserveLists();
+      return kept->reserveList.size() >= 2 && kept->reserveList[0].reserveId == -7 &&
+             kept->reserveList[1].reserveId == -8 && !kept->reserveList[0].Disabled() &&
+             srv_.server().State().results.size() == 2;
+    };
+    // The programme with only a result holds nothing such a name stands for.
+    EXPECT_EQ(Run(change.page, change.request(SrvEdcidOf(0x12, kReserveIdNotKnown))), kPlain + change.refused)
+        << change.what;
+    EXPECT_TRUE(resultsKept()) << change.what;
+    const std::string answer = Run(change.page, change.request(SrvEdcidOf(0x11, kReserveIdNotKnown)));
+    EXPECT_EQ(answer.substr(0, change.done.size()), change.done) << change.what;
+    EXPECT_TRUE(change.changed.server(srv_.server().State())) << change.what;
+    EXPECT_TRUE(resultsKept()) << change.what << " took a result for the reservation";
+  }
+}
+
 TEST_F(ReserveChangesSrvTest, AnAddThatClashesWarnsFromTheServersVerdict) {
   srv_.server().PlanOnTuners(1);
   const std::string warning = "録画できない予約があります";
@@ -268,6 +301,66 @@ TEST_F(ReserveChangesSrvTest, AnAddGoesRightAfterTheCommandInFlightOfTheListsLoa
   order.erase(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(before));
   order.resize(expected.size());
   EXPECT_EQ(order, expected);
+}
+
+// The other pages' changes at a slow server while the kept list loads:
+// each page's commands, learnt from the page alone, go one after another
+// right after the load's command in flight, none of the load's between
+// them. Each page acts on a reservation of its own.
+TEST_F(ReserveChangesSrvTest, APagesChangeGoesWholeRightAfterTheListLoadsCommandInFlight) {
+  AddEvent(MakeEvent(kService, 0x14, At(2025, 3, 2, 22, 0), 30, L"次の番組"));
+  Set(L"EDCBPATTERN_01", L"USE_INVALID", L"1");  // its quick add toggles
+  const std::string token = "&token=" + token_;
+  auto mobile = [](ReplyWriter& out, RequestParameters&, IniFile&) { return ServeMobilePage(out); };
+  const struct {
+    const char* what;
+    CommandPage page;
+    std::string query;
+    std::string done;
+  } changes[] = {
+      {"the phone list's delete", mobile, "c=n&f=2&d=1&edcid=" + SrvEdcidOf(0x11, 5), "<TITLE>ETB"},
+      {"the list's delete", ServeReserveListPage,
+       "cmd=epgtimer&confirm=2&delete=1&silent=1&" + SrvEdcidOf(0x12, 6) + "=1" + token, "\n削除しました\n"},
+      {"the edit page's disable", ServeReserveEditPage,
+       "cmd=edc_edit&invalid=1&edcid=" + SrvEdcidOf(0x13, 7) + token, "\n無効にしました\n"},
+      {"the toggle", ServeReserveAddPage, "cmd=edc&sid=100020003&eid=14&q=1&pt=1", "予約を無効にしました"},
+  };
+  FakeSrvState state;
+  state.reservations = {SrvReservation(5, 0x11), SrvReservation(6, 0x12), SrvReservation(7, 0x13),
+                        SrvReservation(8, 0x14)};
+  state.nextReserveId = 9;
+  const auto commandsSince = [this](std::size_t at) {
+    std::vector<std::uint32_t> order = CommandsOf(srv_.server().Requests());
+    order.erase(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(std::min(at, order.size())));
+    return order;
+  };
+  std::vector<std::vector<std::uint32_t>> alone;
+  for (const auto& change : changes) {
+    srv_.server().SetState(state);
+    LoadReserveList(Settings());  // the list a load leaves
+    const std::size_t before = CommandsOf(srv_.server().Requests()).size();
+    EXPECT_TRUE(Contains(Run(change.page, change.query), change.done)) << change.what;
+    alone.push_back(commandsSince(before));
+    EXPECT_GE(alone.back().size(), 2u) << change.what;
+  }
+  srv_.server().SetState(state);
+  ASSERT_TRUE(StartReserveListRefresh(Settings()));
+  (void)ReserveListToShow(Settings());
+  srv_.server().DelayEveryReply(200);
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    // With the worker idle, the next command is the first of the load asked here.
+    WaitForReserveListLoadEnd(std::chrono::seconds(30));
+    const std::size_t before = CommandsOf(srv_.server().Requests()).size();
+    ReserveListChanged();
+    ASSERT_TRUE(Eventually([&] { return CommandsOf(srv_.server().Requests()).size() > before; }))
+        << "the list was never loaded";
+    // The load's command is in flight for the reply's delay, the page's
+    // turn taken well within it.
+    EXPECT_TRUE(Contains(Run(changes[i].page, changes[i].query), changes[i].done)) << changes[i].what;
+    std::vector<std::uint32_t> order = commandsSince(before + 1);
+    order.resize(std::min(order.size(), alone[i].size()));
+    EXPECT_EQ(order, alone[i]) << changes[i].what;
+  }
 }
 
 TEST_F(ReserveChangesSrvTest, PagesLetTheGuideGoBeforeTheyAskTheServer) {

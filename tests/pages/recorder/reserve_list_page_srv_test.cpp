@@ -12,27 +12,13 @@
 namespace plimod::test {
 namespace {
 
-SrvRecFileInfo Result(std::uint32_t id, std::uint16_t event) {
-  SrvRecFileInfo info;
-  info.resultId = id;
-  info.title = L"結果";
-  info.start = TimeOf(2025, 2, 28, 21, 0, 0);
-  info.duration = 1800;
-  info.station = L"局";
-  info.originalNetworkId = 1;
-  info.transportStreamId = 2;
-  info.serviceId = 3;
-  info.eventId = event;
-  return info;
-}
-
 class ReserveListSrvTest : public SrvRecorderPageTest {
  protected:
   void SetUp() override {
     SrvRecorderPageTest::SetUp();
     FakeSrvState state;
     state.reservations = {SrvReservation(1, 0x11), SrvReservation(2, 0x12), SrvReservation(3, 0x13)};
-    state.results = {Result(7, 0x21)};
+    state.results = {SrvResult(7, 0x21)};
     state.nextReserveId = 4;
     srv_.server().SetState(state);
   }

@@ -136,6 +136,16 @@ TEST_F(ReserveListPageTest, ConfirmedDeleteRewritesProgramTxtAndRestartsTheRecor
   EXPECT_EQ(ReadFileBytes(ProgramTxt()), Line(2, 2, L"second") + "\r\n");
 }
 
+// A name Program.txt does not hold (a line deleted meanwhile) is said, and
+// never stops the held one beside it.
+TEST_F(ReserveListPageTest, ANameProgramTxtDoesNotHoldIsAnsweredAsNotFound) {
+  WriteFileBytes(ProgramTxt(), Line(1, 1, L"one") + "\r\n" + Line(2, 2, L"two") + "\r\n");
+  EXPECT_EQ(Post("confirm=2&delete=1&silent=1&" + EdcidOf(1, 1) + "=1&" + EdcidOf(2, 9) + "=1"),
+            "HTTP/1.0 200 OK\nContent-Type: text/plain; charset=utf-8\n\nエラー\n予約が見つかりません\n");
+  EXPECT_EQ(ReadFileBytes(ProgramTxt()), Line(2, 2, L"two") + "\r\n");
+  EXPECT_TRUE(RecorderStarted());
+}
+
 TEST_F(ReserveListPageTest, RecorderBusyOrWriteFailureLeavesProgramTxtWhole) {
   const std::string before = Line(1, 1, L"one") + "\r\n" + Line(2, 2, L"two") + "\r\n" + std::string(4096, 'p');
   WriteFileBytes(ProgramTxt(), before);

@@ -30,6 +30,22 @@ inline SrvReserveData SrvReservation(std::uint32_t id, std::uint16_t event) {
   return data;
 }
 
+// The recording result "結果" of programme (1, 2, 3, event) on "局",
+// 2025/02/28 21:00 for 30 minutes: before the reservations in start order.
+inline SrvRecFileInfo SrvResult(std::uint32_t id, std::uint16_t event) {
+  SrvRecFileInfo info;
+  info.resultId = id;
+  info.title = L"結果";
+  info.start = TimeOf(2025, 2, 28, 21, 0, 0);
+  info.duration = 1800;
+  info.station = L"局";
+  info.originalNetworkId = 1;
+  info.transportStreamId = 2;
+  info.serviceId = 3;
+  info.eventId = event;
+  return info;
+}
+
 inline std::string SrvEdcidOf(std::uint16_t event, std::int32_t reserveId) {
   return MakeEdcid(ProgramKey(event, ServiceKey(1, 2, 3)), reserveId);
 }

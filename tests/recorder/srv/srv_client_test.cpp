@@ -534,5 +534,18 @@ TEST(SrvFakeProgram, RefusesUnknownArgumentsAndMachineWideNames) {
   EXPECT_EQ(exitCode({}, {"EPGTIMER_PIPE_DIR=/nonexistent"}), 2);
 }
 
+// Started again by hand with the demo's command line, whose --parent is the
+// start script: it says why it does not serve instead of ending quietly.
+TEST(SrvFakeProgram, AParentThatDidNotStartItIsSaidAndEndsIt) {
+  test::TempFolder folder("srv");
+  const test::CommandResult result = test::RunCommand(
+      "EPGTIMER_PIPE_DIR='" + folder.Path().string() + "' EPGTIMER_EVENT_PREFIX=" + test::UniqueSrvName("parent") +
+      ". timeout 30 " PLIMOD_BINARY_DIR "/bin/fake_epgtimersrv --parent 1 2>&1 >/dev/null");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(result.out.starts_with("fake_epgtimersrv: --parent 1 is not the process that started it")) << result.out;
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+  EXPECT_FALSE(std::filesystem::exists(folder.File("EpgTimerSrvPipe")));
+}
+
 }  // namespace
 }  // namespace plimod
