@@ -55,6 +55,12 @@ BackgroundServerCommands::BackgroundServerCommands(std::function<bool()> ended)
 
 BackgroundServerCommands::~BackgroundServerCommands() { t_background = previous_; }
 
+int PageServerTurnsUnderWay() {
+  TurnState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.pageTurns;
+}
+
 void YieldToPageTurns() {
   const BackgroundServerCommands* background = t_background;
   if (background == nullptr) return;

@@ -38,6 +38,10 @@ class BackgroundServerCommands {
   BackgroundServerCommands* previous_;
 };
 
+// How many pages' turns are under way now (tests that wait until a page
+// has taken its turn before they let the server answer).
+int PageServerTurnsUnderWay();
+
 // Called by both clients before each command: on a background thread, waits while a page's
 // turn is under way, bounded (60 s), ending within 100 ms on the program's stop
 // (platform/program_stop.h) or when the thread's work has ended; elsewhere returns at once.
