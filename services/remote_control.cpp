@@ -23,8 +23,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kChunkBytes = 256;
 constexpr std::size_t kRequestSize = 64;
 constexpr std::size_t kNameSize = 64;  // 63 bytes and a NUL
-// Later chunks of a reply only count when they follow within this.
-constexpr std::chrono::milliseconds kFollowUpWait{1};
 
 struct RemoteState {
   UniqueFd socket;
@@ -32,6 +30,7 @@ struct RemoteState {
   std::string port;
   std::chrono::milliseconds connectTimeout = kRemoteConnectTimeout;
   std::chrono::milliseconds receiveTimeout = kRemoteReceiveTimeout;
+  std::chrono::milliseconds followUpWait = kRemoteFollowUpWait;
 };
 
 RemoteState& State() {
@@ -88,7 +87,7 @@ bool ReceiveReply(int fd, std::string& reply) {
     got = recv(fd, chunk, sizeof chunk, 0);
     // A chunk that would overfill the reply is dropped; reading goes on.
     if (got > 0 && reply.size() + static_cast<std::size_t>(got) < kRemoteReplySize) reply.append(chunk, got);
-  } while (got > 0 && WaitFor(fd, POLLIN, kFollowUpWait) && Clock::now() < deadline);
+  } while (got > 0 && WaitFor(fd, POLLIN, State().followUpWait) && Clock::now() < deadline);
   return got >= 0;
 }
 
@@ -222,9 +221,11 @@ bool TuneRemoteToService(const std::string& name, const std::string& host, const
   return false;
 }
 
-void SetRemoteTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive) {
+void SetRemoteTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive,
+                       std::chrono::milliseconds followUp) {
   State().connectTimeout = connect;
   State().receiveTimeout = receive;
+  State().followUpWait = followUp;
 }
 
 }  // namespace plimod

@@ -26,8 +26,10 @@ struct RemoteListEntry {
 // A reply keeps at most this many bytes less one.
 inline constexpr std::size_t kRemoteReplySize = 4096;
 inline constexpr std::chrono::milliseconds kRemoteConnectTimeout{3000};
-// How long a reply's first bytes may take.
+// How long a reply's first bytes may take, and the whole reply.
 inline constexpr std::chrono::milliseconds kRemoteReceiveTimeout{10000};
+// Later chunks of a reply only count when they follow within this.
+inline constexpr std::chrono::milliseconds kRemoteFollowUpWait{1};
 
 // 1 when it opened a new connection to the stored address; 0 when one was
 // open already, or when it failed (no connection is left then).
@@ -56,7 +58,9 @@ int RemoteSetService2(int id);
 // BonDriver visited when the service is nowhere.
 bool TuneRemoteToService(const std::string& name, const std::string& host, const std::string& port, bool search);
 
-// Replaces the connect and receive bounds (tests).
-void SetRemoteTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive);
+// Replaces the connect and receive bounds and the wait for a reply's next
+// chunk (tests).
+void SetRemoteTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive,
+                       std::chrono::milliseconds followUp = kRemoteFollowUpWait);
 
 }  // namespace plimod

@@ -7,6 +7,7 @@
 
 #include "tests/decoder/writer_test_description.h"
 #include "tools/epgwriter/epg_file_writer.h"
+#include "tools/epgwriter/event_bytes.h"
 #include "tools/epgwriter/section_bytes.h"
 #include "tools/epgwriter/ts_packetizer.h"
 
@@ -110,6 +111,59 @@ TEST_F(DecoderRobustness, CorruptedWriterFiles) {
   module_.clear(id_);
   Feed(module_, id_, clean);
   ExpectDecodesTo(module_, id_, d);
+}
+
+// One schedule section of service 1/2/3 with events 1 to 3; `extra`, a
+// whole descriptor, goes at the end of event 2's descriptors.
+std::vector<uint8_t> SectionWithExtraDescriptor(const epgwriter::Bytes& extra) {
+  epgwriter::Bytes body;
+  epgwriter::PutU16(body, 2);  // transport stream
+  epgwriter::PutU16(body, 1);  // original network
+  body.insert(body.end(), {0x00, 0x50});
+  for (uint16_t id = 1; id <= 3; ++id) {
+    EventDescription e;
+    e.event_id = id;
+    e.start = TestDay() + id * 3600;
+    e.duration_seconds = 3600;
+    e.title = u"番組" + std::u16string(1, static_cast<char16_t>(u'０' + id));
+    epgwriter::Bytes entry;
+    std::string error;
+    EXPECT_TRUE(epgwriter::AppendEventEntry(e, epgwriter::EventParts::kAll, entry, error)) << error;
+    if (id == 2) {
+      entry.insert(entry.end(), extra.begin(), extra.end());
+      const size_t loop = entry.size() - 12;
+      entry[10] = static_cast<uint8_t>((entry[10] & 0xF0) | (loop >> 8));
+      entry[11] = static_cast<uint8_t>(loop);
+    }
+    body.insert(body.end(), entry.begin(), entry.end());
+  }
+  std::vector<uint8_t> bytes;
+  epgwriter::TsPacketizer eit(0x12);
+  eit.AddSection(epgwriter::MakeLongSection({0x50, 3, 0, 0, 0}, body), false, bytes);
+  eit.Flush(bytes);
+  return bytes;
+}
+
+// An audio component descriptor shorter than its fixed part (with the
+// second language code of a multilingual one) is skipped alone.
+TEST_F(DecoderRobustness, AShortAudioComponentDescriptorLeavesItsSectionWhole) {
+  // Stream content, type, tag, stream type, simulcast group, flags (the
+  // multilingual one set), "jpn", "eng".
+  const epgwriter::Bytes full = {0xF2, 0x03, 0x10, 0x0F, 0xFF, 0xFF, 'j', 'p', 'n', 'e', 'n', 'g'};
+  for (size_t length : {0, 5, 8, 9, 11}) {
+    epgwriter::Bytes descriptor = {0xC4, static_cast<uint8_t>(length)};
+    descriptor.insert(descriptor.end(), full.begin(), full.begin() + length);
+    module_.clear(id_);
+    Feed(module_, id_, SectionWithExtraDescriptor(descriptor));
+    std::vector<Event> events;
+    ASSERT_TRUE(Events(module_, id_, 1, 2, 3, events)) << length;
+    ASSERT_EQ(events.size(), 3u) << length;
+    for (uint16_t id = 1; id <= 3; ++id) {
+      EXPECT_EQ(events[id - 1].event_id, id);
+      EXPECT_TRUE(events[id - 1].title == u"番組" + std::u16string(1, static_cast<char16_t>(u'０' + id))) << length;
+    }
+    EXPECT_TRUE(events[1].audio_text.empty()) << length;
+  }
 }
 
 TEST(DecoderInstances, UnknownIdsAndNullOutputsAreRefused) {

@@ -214,6 +214,7 @@ class DemoFrontPageTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete tree_;
     tree_ = nullptr;
+    standIn_.reset();
   }
 
   void SetUp() override {
@@ -222,6 +223,9 @@ class DemoFrontPageTest : public ::testing::Test {
   }
 
   static inline DemoTree* tree_ = nullptr;
+  // The demo's stand-in recorder once a test has stopped and started it
+  // again: it then ends with this program, so the demo keeps it until it stops.
+  static inline std::unique_ptr<plimod::test::StartedProcess> standIn_;
   static inline bool started_ = false;
   static inline bool busyPort_ = false;
 };
@@ -434,6 +438,8 @@ class StandIn {
     while (!Ended(pid_) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
     return Ended(pid_);
   }
+  // The stand-in started again, for whoever is to keep it.
+  std::unique_ptr<plimod::test::StartedProcess> TakeRestarted() { return std::move(restarted_); }
   // Once it listens again.
   bool Start() {
     std::vector<std::string> args(args_.begin() + 1, args_.end());
@@ -502,6 +508,7 @@ TEST_F(DemoFrontPageTest, AStandInGoneIsSaidSoAboveTheListWhichStaysUntilItIsBac
       << "the programme table lost its mark";
 
   ASSERT_TRUE(standIn.Start());
+  standIn_ = standIn.TakeRestarted();  // the tests after this one use it too
   EXPECT_TRUE(Until([&] { return openList() && !Contains(browser.Text(), line); })) << browser.Text();
   EXPECT_EQ(rows(), reserved) << browser.Text();
   EXPECT_TRUE(browser.Screenshot(kArtifacts / "stand_in_back.png"));

@@ -124,13 +124,26 @@ TEST_F(RemoteControlTest, BrokenOrMissingServersFailWithinTheBounds) {
     EXPECT_FALSE(Tune(server, kNhk));
   }
   {
-    FakeRemoteServer server(ThreeBonDrivers(0), /*silent=*/true);
+    FakeRemoteServer server(ThreeBonDrivers(0), FakeRemoteServer::Replies::kNone);
     const auto start = steady_clock::now();
     EXPECT_FALSE(Tune(server, kNhk));
     EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(8));  // the bound set above, not the usual 10 s
   }
   EXPECT_FALSE(TuneRemoteToService(kNhk, "127.0.0.1", std::to_string(FreeLoopbackPort()), true));
   EXPECT_FALSE(TuneRemoteToService(kNhk, "localhost", "1334", true));  // no name look-up
+}
+
+// Bytes that keep coming never hold the reply past its bound.
+TEST_F(RemoteControlTest, AReplyThatNeverEndsIsCutAtTheReceiveBound) {
+  // The fake's 20 ms between bytes, stretched by a busy machine, stay
+  // within this wait for the next chunk; only the bound ends the reply.
+  SetRemoteTimeouts(milliseconds(1000), milliseconds(1000), milliseconds(500));
+  FakeRemoteServer server("reply\tGetBonList\tbusy\n", FakeRemoteServer::Replies::kTrickled);
+  const auto start = steady_clock::now();
+  EXPECT_FALSE(Tune(server, kNhk));
+  // The fake trickles for 30 s; the bound set above is 1 s.
+  EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(8));
+  EXPECT_EQ(server.Requests(), std::vector<std::string>{"GetBonList"});
 }
 
 TEST_F(RemoteControlTest, ADroppedConnectionIsOpenedAgainForTheNextRequest) {

@@ -153,7 +153,10 @@ TEST_F(SyoboiUploadServiceTest, TheRecorderReservationsAreSentWithTheStoredCrede
   Settings().SetString(L"SYOBOIUPLOAD", L"PASSWD", std::wstring(password.begin(), password.end()));
   Settings().SetString(L"SYOBOIUPLOAD", L"SLOT", L"2");
 
-  // Nothing to send: no request at all, and nothing written.
+  // Nothing to send: no request at all, and nothing written. The file is
+  // there and empty: one that cannot be read keeps the list last loaded,
+  // which an earlier test in this process may have left.
+  WriteFileBytes(programTxt, "");
   std::string page;
   ReplyWriter out(&page);
   UploadSyoboiReserves(Settings(), &out);

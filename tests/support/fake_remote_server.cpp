@@ -9,11 +9,12 @@
 
 namespace plimod::test {
 
-FakeRemoteServer::FakeRemoteServer(const std::string& script, bool silent) {
+FakeRemoteServer::FakeRemoteServer(const std::string& script, Replies replies) {
   WriteFileBytes(folder_.File("script"), script);
   std::vector<std::string> args{"--script", folder_.File("script"), "--log", folder_.File("log"),
                                 "--port-file", folder_.File("port")};
-  if (silent) args.push_back("--silent");
+  if (replies == Replies::kNone) args.push_back("--silent");
+  if (replies == Replies::kTrickled) args.push_back("--trickle");
   pid_ = StartProcess((kBuiltPrograms / "fake_remote_server").string(), args, {});
   // The port is whole once its line end is there.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -14,8 +14,11 @@ namespace plimod::test {
 
 class FakeRemoteServer {
  public:
-  // `script`: the fake's script lines; `silent`: it reads and never answers.
-  explicit FakeRemoteServer(const std::string& script, bool silent = false);
+  enum class Replies { kWhole, kNone, kTrickled };
+  // `script`: the fake's script lines. kNone: it reads and never answers;
+  // kTrickled: its answers come a byte at a time, blanks after them, and
+  // do not end.
+  explicit FakeRemoteServer(const std::string& script, Replies replies = Replies::kWhole);
   ~FakeRemoteServer();
   FakeRemoteServer(const FakeRemoteServer&) = delete;
   FakeRemoteServer& operator=(const FakeRemoteServer&) = delete;

@@ -130,24 +130,24 @@ void SetEntry(GtkWidget* dialog, const char* name, const char* text) {
 
 class GtkDesktopTest : public ::testing::Test {
  protected:
-  // One display for the whole test program: GTK opens its display once and
-  // ends the process when that display goes away.
-  static void SetUpTestSuite() { display_ = new testing::XvfbDisplay(); }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
+  // One display for the whole test program, repeated runs included: GTK
+  // opens its display once and ends the process when that display goes
+  // away. It stops when the program ends.
+  static const testing::XvfbDisplay& Display() {
+    static const testing::XvfbDisplay display;
+    return display;
   }
 
   void SetUp() override {
-    if (display_->Name().empty()) GTEST_SKIP() << display_->Why();
-    setenv("DISPLAY", display_->Name().c_str(), 1);
+    if (Display().Name().empty()) GTEST_SKIP() << Display().Why();
+    setenv("DISPLAY", Display().Name().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("GDK_BACKEND", "x11", 1);
     // No session bus here: the indicator must not start one of its own.
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 0);
     Settings().Load(folder_.File("plimo.ini").wstring(), true);
     std::unique_ptr<Desktop> desktop = MakeDesktop();
-    ASSERT_NE(desktop, nullptr) << "no GTK desktop on " << display_->Name();
+    ASSERT_NE(desktop, nullptr) << "no GTK desktop on " << Display().Name();
     gtkDesktop_ = dynamic_cast<GtkDesktop*>(desktop.get());
     ASSERT_NE(gtkDesktop_, nullptr);
     UseDesktop(std::move(desktop));
@@ -158,7 +158,6 @@ class GtkDesktopTest : public ::testing::Test {
   }
   std::unique_ptr<IniFile> Saved() const { return std::make_unique<IniFile>(folder_.File("plimo.ini").wstring()); }
 
-  static inline testing::XvfbDisplay* display_ = nullptr;
   TempFolder folder_;
   GtkDesktop* gtkDesktop_ = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
@@ -20,6 +21,8 @@ namespace {
 
 constexpr std::uint32_t kPollMs = 50;
 constexpr std::uint32_t kIoTimeoutMs = 5'000;
+// A reply a test forgot to release still goes.
+constexpr auto kHoldBound = std::chrono::minutes(1);
 constexpr std::size_t kPieceBytes = 0x100000;
 constexpr std::uint32_t kNewerCommandsFrom = 1000;
 
@@ -153,11 +156,9 @@ void FakeEpgTimerSrv::ServeConnection(int fd, int connection, StopSignal& stop) 
       std::printf("request %d %u\n", connection, request.param);
       std::fflush(stdout);
     }
-    while (hung_) {
-      if (stop.WaitForStop(kPollMs)) return;
-    }
     scripted = TakeScript(request.param);
     if (const std::uint32_t delay = replyDelayMs_; delay > 0 && stop.WaitForStop(delay)) return;
+    if (!AwaitRelease(stop)) return;
     if (!scripted || scripted->actFirst) {
       std::lock_guard lock(mutex_);
       reply = request.param >= kNewerCommandsFrom ? AnswerCommand(state_, request, refusedTitle_)
@@ -171,6 +172,14 @@ void FakeEpgTimerSrv::ServeConnection(int fd, int connection, StopSignal& stop) 
     }
     if (!WritePacket(fd, reply, kPieceBytes, kIoTimeoutMs)) return;
   }
+}
+
+bool FakeEpgTimerSrv::AwaitRelease(StopSignal& stop) {
+  const auto until = std::chrono::steady_clock::now() + kHoldBound;
+  while (repliesHeld_ && std::chrono::steady_clock::now() < until) {
+    if (stop.WaitForStop(kPollMs)) return false;
+  }
+  return true;
 }
 
 void FakeEpgTimerSrv::LoadReserveFile() {

@@ -106,10 +106,11 @@ class FakeEpgTimerSrv {
   void Script(std::uint32_t command, ScriptedReply reply);
   // Holds every reply back this long (a server that is slow to answer).
   void DelayEveryReply(std::uint32_t ms) { replyDelayMs_ = ms; }
-  // While on, a request is taken and not answered, and no other client is
-  // let in (a server that hangs); once off, it answers that request, if its
-  // client still waits, and serves on.
-  void Hang(bool on) { hung_ = on; }
+  // Holds every reply back (after its delay) until ReleaseReplies, a minute
+  // at most: a test acts while a command is surely in flight. No other
+  // client is let in meanwhile (a server that hangs).
+  void HoldReplies() { repliesHeld_ = true; }
+  void ReleaseReplies() { repliesHeld_ = false; }
   // Plans the reservations on this many tuners, as a real server does,
   // marking each enabled one that finds every tuner taken at its start
   // (those before it in start order keep theirs) as unrecordable; 0, the
@@ -133,6 +134,7 @@ class FakeEpgTimerSrv {
   void ServeConnection(int fd, int connection, StopSignal& stop);
   std::optional<ScriptedReply> TakeScript(std::uint32_t command);
   bool SendScripted(int fd, const ScriptedReply& reply, StopSignal& stop);
+  bool AwaitRelease(StopSignal& stop);  // false when stopping
   void LoadReserveFile();
   void SaveReserveFileIfChanged();  // with mutex_ held
 
@@ -145,7 +147,7 @@ class FakeEpgTimerSrv {
   std::map<std::uint32_t, std::vector<ScriptedReply>> scripts_;
   std::vector<RecordedRequest> requests_;
   std::atomic<std::uint32_t> replyDelayMs_{0};
-  std::atomic<bool> hung_{false};
+  std::atomic<bool> repliesHeld_{false};
   std::atomic<int> tuners_{0};
   std::wstring refusedTitle_;
   std::atomic<bool> printRequests_{false};

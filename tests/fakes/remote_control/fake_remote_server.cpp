@@ -2,7 +2,7 @@
 // of the system's choice), plain-text requests without line ends, replies
 // from a scripted set of BonDrivers and services.
 //
-//   fake_remote_server --script FILE --log FILE --port-file FILE [--silent]
+//   fake_remote_server --script FILE --log FILE --port-file FILE [--silent | --trickle]
 //
 // Script lines, fields separated by TAB:
 //   current  INDEX            the BonDriver index reported at start (one
@@ -13,20 +13,31 @@
 // Names are bytes as written (code page 932 when the test wants it).
 // Each request is appended to the log, one per line. The port is written to
 // the port file once the server listens. --silent: read, never answer.
+// --trickle: each answer goes out a byte every 20 ms, and blanks follow it
+// the same way for half a minute: a reply that does not end.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+enum class Mode { kAnswer, kSilent, kTrickle };
+
+constexpr auto kTricklePace = std::chrono::milliseconds(20);
+// A bound for the fake itself, so a client that never stops reading cannot
+// hold it for good.
+constexpr auto kTrickleFor = std::chrono::seconds(30);
 
 struct Entry {
   int id = 0;
@@ -123,16 +134,31 @@ bool WritePortFile(const std::string& path, int port) {
   return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-void Serve(int client, Script& script, const std::string& logPath, bool silent) {
+// The answer a byte at a time, then blanks the same way until the bound.
+// False once the client is gone.
+bool Trickle(int client, const std::string& reply) {
+  const auto until = std::chrono::steady_clock::now() + kTrickleFor;
+  for (std::size_t sent = 0; std::chrono::steady_clock::now() < until; ++sent) {
+    const char byte = sent < reply.size() ? reply[sent] : ' ';
+    if (send(client, &byte, 1, MSG_NOSIGNAL) < 0) return false;
+    std::this_thread::sleep_for(kTricklePace);
+  }
+  return true;
+}
+
+void Serve(int client, Script& script, const std::string& logPath, Mode mode) {
   char buffer[4096];
   while (true) {
     const ssize_t got = recv(client, buffer, sizeof buffer, 0);
     if (got <= 0) return;
     const std::string request(buffer, static_cast<std::size_t>(got));
     AppendToLog(logPath, request);
-    if (silent) continue;
+    if (mode == Mode::kSilent) continue;
     const std::string reply = Answer(script, request);
-    if (send(client, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) return;
+    if (mode == Mode::kTrickle ? !Trickle(client, reply)
+                               : send(client, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) {
+      return;
+    }
   }
 }
 
@@ -140,11 +166,13 @@ void Serve(int client, Script& script, const std::string& logPath, bool silent) 
 
 int main(int argc, char** argv) {
   std::string scriptPath, logPath, portPath;
-  bool silent = false;
+  Mode mode = Mode::kAnswer;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--silent") {
-      silent = true;
+      mode = Mode::kSilent;
+    } else if (arg == "--trickle") {
+      mode = Mode::kTrickle;
     } else if (i + 1 < argc && arg == "--script") {
       scriptPath = argv[++i];
     } else if (i + 1 < argc && arg == "--log") {
@@ -157,7 +185,7 @@ int main(int argc, char** argv) {
     }
   }
   if (scriptPath.empty() || logPath.empty() || portPath.empty()) {
-    std::fprintf(stderr, "usage: fake_remote_server --script F --log F --port-file F [--silent]\n");
+    std::fprintf(stderr, "usage: fake_remote_server --script F --log F --port-file F [--silent | --trickle]\n");
     return 2;
   }
   Script script = ReadScript(scriptPath);
@@ -175,7 +203,7 @@ int main(int argc, char** argv) {
   while (true) {
     const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
-    Serve(client, script, logPath, silent);
+    Serve(client, script, logPath, mode);
     close(client);
   }
 }

@@ -3,6 +3,7 @@
 // opener, and the iEPG bytes against files written by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -106,6 +107,46 @@ TEST_F(ProgramDetailPageTest, IepgEndTimes) {
   EXPECT_EQ(IepgEnd(event).hour * 100 + IepgEnd(event).minute, 0);
   event.durationSeconds = 25 * 3600;
   EXPECT_EQ(IepgEnd(event).hour * 100 + IepgEnd(event).minute, 59);
+  // A part of a minute counts as a whole one.
+  const struct {
+    std::uint32_t seconds;
+    int end;
+  } partMinutes[] = {{1, 0}, {61, 1}, {119, 1}, {3599, 59}, {30 * 60 + 1, 30}};
+  for (const auto& [seconds, end] : partMinutes) {
+    event.durationSeconds = seconds;
+    EXPECT_EQ(IepgEnd(event).hour * 100 + IepgEnd(event).minute, end) << seconds;
+  }
+}
+
+// The keys of a body's lines, a line ending at CR LF, a lone CR or a lone LF.
+std::vector<std::string> LineKeys(const std::string& body) {
+  std::vector<std::string> keys;
+  for (std::size_t start = 0; start < body.size();) {
+    const std::size_t end = std::min(body.find_first_of("\r\n", start), body.size());
+    keys.push_back(body.substr(start, std::min(body.find(':', start), end) - start));
+    start = end + (body.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return keys;
+}
+
+TEST_F(ProgramDetailPageTest, LineBreaksInTextsNeverAddLinesToIepgFiles) {
+  constexpr std::uint64_t kServiceName = ServiceKey(0x7FE0, 0x7FE0, 0x0410);
+  constexpr std::uint64_t kOwnName = ServiceKey(0x7FE0, 0x7FE0, 0x0420);
+  AddService(kServiceName, L"局\r\n名");
+  AddService(kOwnName, L"別\n局");
+  Set(L"IEPG_CH_NAME", ChannelKeyText(kOwnName).c_str(), L"自\r局");
+  const std::vector<std::string> v1 = {"Content-type", "version", "station", "year",          "month",
+                                       "date",         "start",   "end",     "program-title", "program-subtitle"};
+  const std::vector<std::string> v2 = {"Content-type", "version", "station",       "station-name", "year", "month",
+                                       "date",         "start",   "end",           "program-title", "program-id", ""};
+  for (std::uint64_t key : {kServiceName, kOwnName}) {
+    EpgEvent event = MakeEvent(key, 1, At(2026, 12, 10, 10, 0), 30, L"一\r二\n三\r\n四");
+    event.SetShortText(L"説\r\n明\r");
+    EXPECT_EQ(LineKeys(TvpiBody(event, key, Settings())), v1) << key;
+    // Version 2's short text comes last, after a blank line, line breaks and all.
+    const std::string v2Body = TvpidBody(event, key);
+    EXPECT_EQ(LineKeys(v2Body.substr(0, v2Body.find("\r\n\r\n") + 4)), v2) << key;
+  }
 }
 
 TEST_F(ProgramDetailPageTest, IepgTextsAreCutOnACharacterBoundary) {

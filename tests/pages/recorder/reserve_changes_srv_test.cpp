@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "pages/recorder/reserve_add_page.h"
 #include "pages/recorder/reserve_edit_page.h"
 #include "pages/recorder/reserve_list_page.h"
+#include "recorder/base/page_turns.h"
 #include "recorder/base/reserve_row.h"
 #include "recorder/lists/reserve_list_keep.h"
 #include "recorder/lists/reserve_list_load.h"
@@ -73,6 +75,23 @@ class ReserveChangesSrvTest : public SrvRecorderPageTest {
   void TearDown() override {
     StopReserveListRefresh();
     SrvRecorderPageTest::TearDown();
+  }
+
+  // The page's answer, run while a load of the kept list has a command in
+  // flight: the server holds its answer until the page has taken its turn
+  // at the server. `loadAt` gets the count of commands before the load's.
+  std::string RunBesideALoad(CommandPage page, const std::string& query, std::size_t& loadAt) {
+    WaitForReserveListLoadEnd(std::chrono::seconds(30));  // the next command is the first of the load asked here
+    srv_.server().HoldReplies();
+    loadAt = CommandsOf(srv_.server().Requests()).size();
+    ReserveListChanged();
+    const bool inFlight = Eventually([&] { return CommandsOf(srv_.server().Requests()).size() > loadAt; });
+    std::future<std::string> answer = std::async(std::launch::async, [&] { return Run(page, query); });
+    const bool turnTaken = inFlight && Eventually([] { return PageServerTurnsUnderWay() > 0; }, std::chrono::seconds(10));
+    srv_.server().ReleaseReplies();
+    EXPECT_TRUE(inFlight) << "the list was never loaded";
+    EXPECT_TRUE(turnTaken) << "the page took no turn at the server";
+    return answer.get();
   }
 
   std::vector<PageChange> Changes() const {
@@ -286,11 +305,9 @@ TEST_F(ReserveChangesSrvTest, AToggleThatPushesOutAHeldReservationWarns) {
 TEST_F(ReserveChangesSrvTest, AnAddGoesRightAfterTheCommandInFlightOfTheListsLoad) {
   ASSERT_TRUE(StartReserveListRefresh(Settings()));
   (void)ReserveListToShow(Settings());
-  srv_.server().DelayEveryReply(300);
-  const std::size_t before = CommandsOf(srv_.server().Requests()).size();
-  ReserveListChanged();
-  ASSERT_TRUE(Eventually([&] { return CommandsOf(srv_.server().Requests()).size() > before; }));
-  EXPECT_TRUE(Contains(Add(0x11), "登録しました<BR>\n"));
+  std::size_t before = 0;
+  EXPECT_TRUE(Contains(RunBesideALoad(ServeReserveAddPage, "cmd=edc&sid=100020003&eid=11&silent=1", before),
+                       "登録しました<BR>\n"));
   // The load's tuners, the page's look (the kept list's where a look is a
   // walk), add and look for the new id, then the load goes on.
   const std::vector<std::uint32_t> newer = {1016, 1011, 1013, 1011, 1011};
@@ -346,17 +363,10 @@ TEST_F(ReserveChangesSrvTest, APagesChangeGoesWholeRightAfterTheListLoadsCommand
   srv_.server().SetState(state);
   ASSERT_TRUE(StartReserveListRefresh(Settings()));
   (void)ReserveListToShow(Settings());
-  srv_.server().DelayEveryReply(200);
   for (std::size_t i = 0; i < std::size(changes); ++i) {
-    // With the worker idle, the next command is the first of the load asked here.
-    WaitForReserveListLoadEnd(std::chrono::seconds(30));
-    const std::size_t before = CommandsOf(srv_.server().Requests()).size();
-    ReserveListChanged();
-    ASSERT_TRUE(Eventually([&] { return CommandsOf(srv_.server().Requests()).size() > before; }))
-        << "the list was never loaded";
-    // The load's command is in flight for the reply's delay, the page's
-    // turn taken well within it.
-    EXPECT_TRUE(Contains(Run(changes[i].page, changes[i].query), changes[i].done)) << changes[i].what;
+    std::size_t before = 0;
+    EXPECT_TRUE(Contains(RunBesideALoad(changes[i].page, changes[i].query, before), changes[i].done))
+        << changes[i].what;
     std::vector<std::uint32_t> order = commandsSince(before + 1);
     order.resize(std::min(order.size(), alone[i].size()));
     EXPECT_EQ(order, alone[i]) << changes[i].what;

@@ -135,13 +135,13 @@ TEST_F(ReserveLoadFailureTest, AServerThatFailsAtOnceIsAskedAgainAtASteadyPace) 
 TEST_F(ReserveLoadFailureTest, AHungServerIsSaidSoWithinItsTimeOutAndNoLongerSoonAfterItAnswers) {
   ASSERT_TRUE(StartReserveListRefresh(Settings()));
   ASSERT_FALSE(Contains(ListPage(), kServerLine));
-  srv_.server().Hang(true);
+  srv_.server().HoldReplies();
   const auto hung = std::chrono::steady_clock::now();
   // Pages looked at as a person would; each asks for a fresher list.
   ASSERT_TRUE(Eventually([&] { return Contains(ListPage(), kServerLine); }, std::chrono::seconds(60)));
   EXPECT_LT(std::chrono::steady_clock::now() - hung, std::chrono::seconds(40));
   EXPECT_EQ(CountOf(ListPage(), "<input type=checkbox name='E_"), 3);
-  srv_.server().Hang(false);
+  srv_.server().ReleaseReplies();
   const auto answers = std::chrono::steady_clock::now();
   ASSERT_TRUE(Eventually([&] { return !Contains(ListPage(), kServerLine); }, std::chrono::seconds(60)));
   EXPECT_LT(std::chrono::steady_clock::now() - answers, std::chrono::seconds(20));

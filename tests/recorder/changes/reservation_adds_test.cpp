@@ -120,14 +120,16 @@ TEST_F(ReservationAddsTest, AnAddOfAProgrammeInACommandGoesWhenThatCommandEnds) 
   EXPECT_EQ(StoredTitles().size(), 2u);
 }
 
-// The kept list's load at a slow server: a page's change (look, add, look
-// again for the new id) goes right after the load's command in flight.
+// A page's change (look, add, look again for the new id) goes right after
+// the kept list's load's command in flight, before the load's next one.
 TEST_F(ReservationAddsTest, APageChangeGoesRightAfterTheListLoadsCommandInFlight) {
-  srv_.server().DelayEveryReply(500);
+  srv_.server().HoldReplies();
   ASSERT_TRUE(StartReserveListRefresh(settings_));
   ASSERT_TRUE(WaitForRequests([](const std::vector<test::RecordedRequest>& requests) { return !requests.empty(); }));
   {
+    // The page's turn begins while the load's command waits for its answer.
     const PageServerTurn turn;
+    srv_.server().ReleaseReplies();
     EXPECT_EQ(AddNewReservation(settings_, Line(1, "page add")), kAdded);
     std::vector<std::uint64_t> listed;
     EXPECT_EQ(SrvEnumReservedPrograms(listed, 15'000), 0);
