@@ -63,7 +63,8 @@ std::string ReadAtPace(int fd, double bytes_per_second, std::atomic<std::size_t>
   return got;
 }
 
-// A client whose window shows the server each few KB it reads.
+// A client with a small receive window, which shows the server each few KB
+// it reads (a large one shows them in steps of some 100 KB on the loopback).
 UniqueFd ConnectReader(std::uint16_t port) { return ConnectLoopback(port, 10, 16384); }
 
 // The server reset the connection (a plain end shows neither flag).
