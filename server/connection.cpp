@@ -1,10 +1,13 @@
 #include "server/connection.h"
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace plimod {
@@ -61,6 +64,13 @@ IoStatus SendFileAvailable(int fd, int file, off_t& offset) {
     if (n == 0) return IoStatus::kDone;  // the end of the file, as a read of 0 bytes says
     if (n < 0 && errno != EINTR) return StatusOfError();
   }
+}
+
+std::size_t BytesTaken(int fd, std::size_t handed) {
+  int queued = 0;
+  // Without the count, what send took stands for what the client took.
+  if (::ioctl(fd, SIOCOUTQ, &queued) != 0 || queued < 0) return handed;
+  return handed - std::min(handed, static_cast<std::size_t>(queued));
 }
 
 IoStatus DiscardAvailable(int fd, std::size_t& drained) {

@@ -34,6 +34,11 @@ IoStatus SendAvailable(int fd, const std::string& bytes, std::size_t& sent);
 // Sends the file from `offset` on; kDone at its end.
 IoStatus SendFileAvailable(int fd, int file, off_t& offset);
 
+// Of the `handed` bytes that send took, those the client has taken: the
+// kernel still holds the rest, unsent or not yet acknowledged. What send
+// takes says nothing of the client, as the kernel's queue can hold MiBs.
+[[nodiscard]] std::size_t BytesTaken(int fd, std::size_t handed);
+
 // Reads and drops what the client still sends, counting it in `drained`.
 IoStatus DiscardAvailable(int fd, std::size_t& drained);
 

@@ -53,11 +53,12 @@ void UseLoopbackEphemeralPortForTesting() {
   g_config.bind_address = INADDR_LOOPBACK;
 }
 
-void SetHttpTimeoutsForTesting(int head_timeout_ms, int io_timeout_ms, int drain_timeout_ms) {
+void SetHttpTimeoutsForTesting(int head_timeout_ms, int io_timeout_ms, int drain_timeout_ms, int write_timeout_ms) {
   std::lock_guard lock(g_mutex);
   g_config.head_timeout_ms = head_timeout_ms;
   g_config.io_timeout_ms = io_timeout_ms;
   g_config.drain_timeout_ms = drain_timeout_ms;
+  g_config.write_timeout_ms = write_timeout_ms;
 }
 
 void SetHttpConnectionLimitForTesting(int max_connections) {

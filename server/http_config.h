@@ -23,8 +23,12 @@ struct HttpConfig {
   int auth_mode = kHttpAuthNone;
   std::string credentials;  // "id:password" in code page 932
   int head_timeout_ms = 2000;   // the request head must arrive within it of accept
-  int io_timeout_ms = 10000;    // the whole request, body included, within it of accept;
-                                // also the longest a reply may go without progress
+  int io_timeout_ms = 10000;    // the whole request, body included, within it of accept
+  // The longest a reply may go without its client taking any of it. A
+  // client that reads slowly shows what it took only when its receive
+  // window opens again, in steps of tens of KB: at 10 KB/s those can come
+  // more than 10 s apart.
+  int write_timeout_ms = 30000;
   int drain_timeout_ms = 500;   // reading what a client still sends before close
   int max_connections = 512;    // connections the listening thread holds at once
   // Worker replies still being sent, in bytes: past it, a page for the
@@ -48,7 +52,7 @@ HttpConfig GetHttpConfig();
 // Tests: listen on 127.0.0.1 with a port the system picks (see
 // BoundHttpPort), and shorter time-outs.
 void UseLoopbackEphemeralPortForTesting();
-void SetHttpTimeoutsForTesting(int head_timeout_ms, int io_timeout_ms, int drain_timeout_ms);
+void SetHttpTimeoutsForTesting(int head_timeout_ms, int io_timeout_ms, int drain_timeout_ms, int write_timeout_ms);
 void SetHttpConnectionLimitForTesting(int max_connections);
 void SetHttpWaitingReplyLimitForTesting(std::size_t bytes);
 // Tests: back to the defaults.

@@ -28,6 +28,7 @@ ListenerLoop::ListenerLoop(int listen_fd, int wake_fd, const ListenerSetup& setu
       head_timeout_(setup.config.head_timeout_ms),
       io_timeout_(setup.config.io_timeout_ms),
       drain_timeout_(setup.config.drain_timeout_ms),
+      write_timeout_(setup.config.write_timeout_ms),
       waiting_reply_limit_(setup.config.waiting_reply_limit),
       epoll_(::epoll_create1(EPOLL_CLOEXEC)),
       next_id_(kFirstConnectionId) {
@@ -58,6 +59,7 @@ void ListenerLoop::Run(const std::atomic<bool>& stop) {
       }
     }
     if (woken) TakeFinishedReplies();
+    LookAtReadersWhenDue();
     ServeWorkerQueue();
     ExpireDeadlines();
     ResumeAcceptingWhenRoom();
@@ -103,7 +105,8 @@ void ListenerLoop::Expire(std::uint64_t id, Connection& c) {
       return StartReply(id, c);
     case Phase::kWorking:
       return ExpireWorking(id, c);
-    case Phase::kWrite:  // a client that stopped taking its reply
+    case Phase::kWrite:  // a client that stopped taking its reply, unless it took more since the last look
+      if (NoteWhatClientTook(c, Clock::now())) return;
       return DropReply(id);
     case Phase::kBody:  // a body still short: no answer fits
     case Phase::kDrain:
@@ -134,6 +137,7 @@ int ListenerLoop::WaitMs() const {
   Clock::time_point until = std::min(now + kLongestWait, next_expiry_);
   if (!accepting_ && accept_rest_until_ > now) until = std::min(until, accept_rest_until_);
   if (!worker_queue_.empty()) until = std::min(until, room_check_at_);
+  until = std::min(until, next_look_);
   if (until <= now) return 0;
   return static_cast<int>(std::chrono::ceil<Ms>(until - now).count());
 }

@@ -15,7 +15,11 @@
 //     within io_timeout_ms of accept gets "cgi busy"; one whose client
 //     resets or hangs up meanwhile is withdrawn (a client that only shut
 //     its sending side still reads, and gets its page);
-//   - a reply that makes no progress for io_timeout_ms ends the connection;
+//   - a reply whose client takes none of it for write_timeout_ms ends the
+//     connection with a reset. What a client took is what left the kernel's
+//     queue of its socket, not what send put there (the queue holds MiBs):
+//     the loop looks at it every 500 ms while replies are sent, and again
+//     before a reply is judged;
 //   - when worker replies still being sent reach the configured limit, a
 //     page for the worker first drops the replies whose clients have taken
 //     nothing for 2 s, the longest stalled first, resetting their

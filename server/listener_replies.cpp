@@ -8,6 +8,15 @@
 
 namespace plimod::listener {
 
+namespace {
+
+// How often the loop looks at what the clients of replies being sent have
+// taken: the socket turns writable only after much of its queue drained,
+// so a slow reader's progress shows only when looked for.
+constexpr Ms kLookAtReaders{500};
+
+}  // namespace
+
 void ListenerLoop::ServeWorkerQueue() {
   room_check_at_ = Clock::time_point::max();
   while (!worker_queue_.empty()) {
@@ -42,21 +51,25 @@ bool ListenerLoop::RoomForAnotherReply() {
   // Replies nobody takes give way to the page of a client that asks, so
   // memory stays bounded and the cost falls on those that do not read.
   if (waiting_reply_bytes_ < waiting_reply_limit_) return true;
-  for (std::uint64_t id : StalledRepliesToDrop(WaitingReplies(), waiting_reply_bytes_, waiting_reply_limit_,
-                                               Clock::now())) {
+  const Clock::time_point now = Clock::now();
+  for (std::uint64_t id :
+       StalledRepliesToDrop(WaitingReplies(now), waiting_reply_bytes_, waiting_reply_limit_, now)) {
     DropReply(id);
   }
   if (waiting_reply_bytes_ < waiting_reply_limit_) return true;
   // Every reply left is being read: look again when the first of them
   // would count as stalled (one that ends sooner makes room itself).
-  room_check_at_ = NextStallMark(WaitingReplies());
+  room_check_at_ = NextStallMark(WaitingReplies(now));
   return false;
 }
 
-std::vector<WaitingReply> ListenerLoop::WaitingReplies() const {
+std::vector<WaitingReply> ListenerLoop::WaitingReplies(Clock::time_point now) {
   std::vector<WaitingReply> waiting;
   for (const auto& [id, c] : connections_) {
-    if (c->held_reply > 0) waiting.push_back({id, c->held_reply, c->last_progress});
+    if (c->held_reply == 0) continue;
+    // One that seems stalled may have taken more since the last look.
+    if (now - c->last_progress >= kStalledAfter) (void)NoteWhatClientTook(*c, now);
+    waiting.push_back({id, c->held_reply, c->last_progress});
   }
   return waiting;
 }
@@ -85,13 +98,12 @@ void ListenerLoop::TakeFinishedReplies() {
 void ListenerLoop::StartReply(std::uint64_t id, Connection& c) {
   c.phase = Phase::kWrite;
   c.last_progress = Clock::now();
-  SetDeadline(c, c.last_progress + io_timeout_);
+  SetDeadline(c, c.last_progress + write_timeout_);
+  next_look_ = std::min(next_look_, c.last_progress + kLookAtReaders);
   SendReply(id, c);
 }
 
 void ListenerLoop::SendReply(std::uint64_t id, Connection& c) {
-  const std::size_t sent_before = c.reply_sent;
-  const off_t offset_before = c.file_offset;
   IoStatus status = SendAvailable(c.socket.get(), c.exchange.reply, c.reply_sent);
   if (status == IoStatus::kDone && c.exchange.file) {
     status = SendFileAvailable(c.socket.get(), c.exchange.file.get(), c.file_offset);
@@ -101,12 +113,6 @@ void ListenerLoop::SendReply(std::uint64_t id, Connection& c) {
       c.exchange.file.reset();
       return StartDrain(id, c);
     case IoStatus::kWouldBlock:
-      // The deadline counts from the last progress, so a large file to a
-      // slow but steady client still goes through.
-      if (c.reply_sent != sent_before || c.file_offset != offset_before) {
-        c.last_progress = Clock::now();
-        c.deadline = c.last_progress + io_timeout_;
-      }
       return Watch(id, c, EPOLLOUT);
     case IoStatus::kPeerClosed:
     case IoStatus::kFailed:
@@ -135,6 +141,32 @@ void ListenerLoop::ReleaseHeldReply(Connection& c) {
   // A page waiting for room looks again at once, even when this reply ended
   // after the loop served its queue.
   room_check_at_ = Clock::time_point::min();
+}
+
+void ListenerLoop::LookAtReadersWhenDue() {
+  const Clock::time_point now = Clock::now();
+  if (now >= next_look_) LookAtReaders(now);
+}
+
+void ListenerLoop::LookAtReaders(Clock::time_point now) {
+  bool sending = false;
+  for (auto& [id, c] : connections_) {
+    if (c->phase != Phase::kWrite) continue;
+    (void)NoteWhatClientTook(*c, now);
+    sending = true;
+  }
+  next_look_ = sending ? now + kLookAtReaders : Clock::time_point::max();
+}
+
+bool ListenerLoop::NoteWhatClientTook(Connection& c, Clock::time_point now) {
+  // The deadline counts from the last progress, so a large page to a slow
+  // but steady client still goes through.
+  const std::size_t taken = BytesTaken(c.socket.get(), c.reply_sent + static_cast<std::size_t>(c.file_offset));
+  if (taken <= c.taken) return false;
+  c.taken = taken;
+  c.last_progress = now;
+  SetDeadline(c, now + write_timeout_);
+  return true;
 }
 
 }  // namespace plimod::listener

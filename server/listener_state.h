@@ -48,7 +48,10 @@ struct Connection {
   UniqueFd socket;
   Clock::time_point accepted;
   Clock::time_point deadline;  // of the current phase
-  Clock::time_point last_progress;  // of the reply: its start, then its last bytes out
+  // Of the reply: its start, then the last look that found its client had
+  // taken more of it (`taken` bytes).
+  Clock::time_point last_progress;
+  std::size_t taken = 0;
   std::uint32_t interest = 0;  // the epoll events watched, or kUnwatched
   HttpExchange exchange;
   std::shared_ptr<JobTicket> ticket;  // a phone page queued for its worker
@@ -87,7 +90,7 @@ class ListenerLoop {
   // listener_replies.cpp
   void ServeWorkerQueue();
   bool RoomForAnotherReply();
-  std::vector<WaitingReply> WaitingReplies() const;
+  std::vector<WaitingReply> WaitingReplies(Clock::time_point now);
   void DropReply(std::uint64_t id);
   void TakeFinishedReplies();
   void StartReply(std::uint64_t id, Connection& c);
@@ -95,6 +98,9 @@ class ListenerLoop {
   void StartDrain(std::uint64_t id, Connection& c);
   void Drain(std::uint64_t id, Connection& c);
   void ReleaseHeldReply(Connection& c);
+  void LookAtReadersWhenDue();
+  void LookAtReaders(Clock::time_point now);
+  [[nodiscard]] bool NoteWhatClientTook(Connection& c, Clock::time_point now);
 
   // listener_loop.cpp
   void OnReady(std::uint64_t id, std::uint32_t events);
@@ -115,6 +121,7 @@ class ListenerLoop {
   const Ms head_timeout_;
   const Ms io_timeout_;
   const Ms drain_timeout_;
+  const Ms write_timeout_;
   const std::size_t waiting_reply_limit_;
   UniqueFd epoll_;
   // By id, which grows with each accept: the first entries are the oldest.
@@ -128,6 +135,8 @@ class ListenerLoop {
   // While a page waits for room for its reply: when to look again (the
   // next reply to count as stalled, or at once when one has ended).
   Clock::time_point room_check_at_ = Clock::time_point::max();
+  // While replies are being sent: when to look at what their clients took.
+  Clock::time_point next_look_ = Clock::time_point::max();
   bool accepting_ = true;
   Clock::time_point accept_rest_until_ = Clock::time_point::min();
 };

@@ -10,8 +10,10 @@
 # the demo data come from AFTER, so both meet the same server (the cases
 # need its --print-requests and --empty-records); the static files come
 # from the tree each build was made from.
-#   --cases LIST     cases to run (default: changes readers load5 load20 empty
-#                    sides hung refusing)
+#   --cases LIST     cases to run (default: changes readers load5 load20 empty;
+#                    also: fast read10 read50 read200 bound static, which
+#                    bench/server/measure_readers.sh runs, and sides hung
+#                    refusing, which bench/reservations/measure_lists.sh runs)
 #   --programs LIST  programs (default: plimod plimod-b)
 #   --sides LIST     builds (default: before after)
 #   --keep           keeps the homes (logs, bodies, the server's Reserve.txt)
@@ -28,7 +30,18 @@
 #   readers  seven clients read the front page of ten times the demo data
 #            (every search condition) at a steady 1 MB/s, started 1.5 s
 #            apart: how many got the whole page (its length in one fast
-#            read), and how the others ended.
+#            read), how many "cgi busy", how many were cut, and how.
+#   fast     one client reads that front page as fast as it comes, eleven
+#            times one after the other: the median seconds.
+#   read10   one client alone reads that front page at a steady 10, 50 or
+#   read50   200 KB/s: whether it got the whole page, was cut (reset) or
+#   read200  was still taking it when it stopped after READERS_CAP s
+#            (default 90), with the bytes it took and its seconds.
+#   bound    as readers, at 320 KiB/s: five pages reach the bound of
+#            waiting replies (64 MiB), so the last clients meet it.
+#   static   a static file (plx.css) with wrk, 4 threads, at 20 and then
+#            200 connections, three runs of 10 s each: the median requests
+#            a second.
 #   load5    the server answers each command after 5 s: seconds a phone add
 #   load20   (the phone page's reserve link) takes when sent right after the
 #            list worker's load has sent its first command, and the commands
@@ -50,16 +63,20 @@
 #            reservation lists sent.
 # Each run has a network namespace of its own (its own loopback, so its
 # port and single-instance name meet no other run) and its own pipe folder
-# and event prefix. The readers' runs go one at a time, as their figure
-# hangs on the program's own sending; the others go side by side (their
-# figures are the server's delays, answers and memory). The whole takes
+# and event prefix. The runs of readers, fast, bound and static go one at
+# a time, as their figures hang on the program's own sending or speed; the
+# others go side by side (their figures are the server's delays, answers
+# and memory, or a slow reader's lot). The whole takes
 # some minutes; load20 alone two or three. Needs root for unshare, curl,
 # iconv and python3.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 port=18994
 base="http://127.0.0.1:$port"
-all_cases="changes readers load5 load20 empty sides hung refusing"
+all_cases="changes readers load5 load20 empty fast read10 read50 read200 bound static sides hung refusing"
+default_cases="changes readers load5 load20 empty"
+alone_cases="readers fast bound static"
+big_page_cases="readers fast read10 read50 read200 bound"
 
 usage() {
   sed -n '/^#   bash/,/^#   --keep/p' "$0" | sed 's/^# \{0,1\}//' >&2
@@ -78,7 +95,7 @@ html_of() {
 }
 
 if [ "${PAGES_CASE:-}" = "" ]; then
-  cases=$all_cases programs="plimod plimod-b" sides="before after" keep=""
+  cases=$default_cases programs="plimod plimod-b" sides="before after" keep=""
   while [ $# -gt 0 ]; do
     case "$1" in
       --cases) cases=${2:-}; shift 2 || { usage; exit 2; } ;;
@@ -117,7 +134,12 @@ if [ "${PAGES_CASE:-}" = "" ]; then
   trap finish EXIT
   trap 'exit 1' INT TERM HUP
   "$after/epgwriter" --demo "$work/epg" >/dev/null
-  [[ " $cases " == *" readers "* ]] && "$after/epgwriter" --demo "$work/epg10" --scale 10 >/dev/null
+  for case in $cases; do
+    if [[ " $big_page_cases " == *" $case "* ]]; then
+      "$after/epgwriter" --demo "$work/epg10" --scale 10 >/dev/null
+      break
+    fi
+  done
   echo "# before: $before"
   echo "# after:  $after (and the fake reservation server)"
 
@@ -130,21 +152,22 @@ if [ "${PAGES_CASE:-}" = "" ]; then
     runs+=($!)
   }
   for case in $cases; do
-    [ "$case" = readers ] && continue
+    [[ " $alone_cases " == *" $case "* ]] && continue
     for side in $sides; do
       for program in $programs; do start_run "$case" "$side" "$program"; done
     done
   done
   wait
   runs=()
-  if [[ " $cases " == *" readers "* ]]; then
+  for case in $cases; do
+    [[ " $alone_cases " == *" $case "* ]] || continue
     for side in $sides; do
       for program in $programs; do
-        start_run readers "$side" "$program"
+        start_run "$case" "$side" "$program"
         wait
       done
     done
-  fi
+  done
 
   # A run's figure (its "figure:" line), or what went wrong.
   figure_of() {
@@ -156,7 +179,11 @@ if [ "${PAGES_CASE:-}" = "" ]; then
   title_of() {
     case "$1" in
       changes) echo "changes the server really holds right after an add (of 4: detail delete, list delete, list disable, detail disable; 1 s a command)" ;;
-      readers) echo "readers of 7 with the whole 10x front page (1 MB/s each, 1.5 s apart)" ;;
+      readers) echo "7 readers of the 10x front page (1 MB/s each, 1.5 s apart): whole, cgi busy, cut" ;;
+      fast) echo "one fast reader of the 10x front page (eleven reads, one after the other)" ;;
+      read10|read50|read200) echo "one reader alone of the 10x front page at ${1#read} KB/s (stopped after ${READERS_CAP:-90} s)" ;;
+      bound) echo "7 readers of the 10x front page at 320 KiB/s, 1.5 s apart, the reply bound reached: whole, cgi busy, cut" ;;
+      static) echo "requests a second of a static file (plx.css), wrk with 20 and 200 connections (median of 3)" ;;
       load5) echo "seconds of a phone add beside the list worker's load, 5 s a command" ;;
       load20) echo "seconds of a phone add beside the list worker's load, 20 s a command" ;;
       empty) echo "memory with 4 MiB of empty records (1,048,576), after the list page's load" ;;
@@ -412,6 +439,117 @@ seconds_until_line() {
 # The tuner list's command and the reservation list's in the program's set.
 if [ "$PAGES_PROGRAM" = plimod ]; then tuner_command=1016 list_command=1011; else tuner_command=16 list_command=10; fi
 count_command() { grep -c "^request [0-9]* $1\$" "$home/srv.out"; }
+# COUNT clients read the front page, each RATE bytes a second (0: as fast
+# as it comes; those read one after the other), started STAGGER s apart,
+# each stopped after CAP s (0: never): prints the figure and notes. The
+# page's whole length comes from one fast read first.
+read_front_page() {
+  python3 - "$port" "$@" <<'EOF'
+import socket, statistics, sys, threading, time
+port, count, rate, stagger, cap = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5])
+request = b"GET / HTTP/1.0\r\nHost: 127.0.0.1:%d\r\nReferer: http://127.0.0.1:%d/\r\n\r\n" % (port, port)
+
+# The head ends at the first empty line (the program ends its lines with LF).
+def body_of(reply):
+    ends = [(at, len(mark)) for mark in (b"\n\n", b"\r\n\r\n") for at in [reply.find(mark)] if at >= 0]
+    if not ends:
+        return b""
+    at, length = min(ends)
+    return reply[at + length:]
+
+# How a connection stopped at its cap stands: still open ("alive"), or
+# ended by the server.
+def state_at_cap(s):
+    try:
+        return "alive" if s.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) else "closed"
+    except BlockingIOError:
+        return "alive"
+    except ConnectionResetError:
+        return "reset"
+    except OSError as error:
+        return error.strerror or "error"
+
+# One client: its reply, how it ended and its seconds.
+def fetch(rate, results, i):
+    got, ended = bytearray(), "closed"
+    s = socket.socket()
+    if rate:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+    # A slow reader's window opens again only in steps, seconds apart.
+    s.settimeout(60)
+    start = time.monotonic()
+    try:
+        s.connect(("127.0.0.1", port))
+        s.sendall(request)
+        while True:
+            if cap and time.monotonic() - start >= cap:
+                ended = state_at_cap(s)
+                break
+            chunk = s.recv(16384)
+            if not chunk:
+                break
+            got += chunk
+            if rate:
+                ahead = len(got) / rate - (time.monotonic() - start)
+                if cap:
+                    ahead = min(ahead, cap - (time.monotonic() - start))
+                if ahead > 0:
+                    time.sleep(ahead)
+    except ConnectionResetError:
+        ended = "reset"
+    except socket.timeout:
+        ended = "silent 60 s"
+    except OSError as error:
+        ended = error.strerror or "error"
+    results[i] = (bytes(got), ended, time.monotonic() - start)
+    s.close()
+
+whole = {}
+fetch(0, whole, 0)
+size = len(body_of(whole[0][0]))
+results = {}
+if rate:
+    threads = []
+    for i in range(count):
+        if i:
+            time.sleep(stagger)
+        t = threading.Thread(target=fetch, args=(rate, results, i))
+        t.start()
+        threads.append(t)
+    for t in threads:
+        t.join(cap + 200 if cap else 600)
+else:
+    for i in range(count):
+        fetch(0, results, i)
+
+def lot(reply, ended, seconds):
+    body = body_of(reply)
+    if len(body) == size and size > 0 and ended == "closed":
+        return "whole", "whole, %.2f MB in %.1f s" % (len(body) / 1e6, seconds)
+    if b"cgi busy" in reply:
+        return "cgi busy", "cgi busy after %.1f s" % seconds
+    if ended == "alive":
+        return "alive", "alive at %.0f s (stopped), %.2f MB" % (seconds, len(body) / 1e6)
+    return "cut", "cut (%s) at %.1f s, %.2f MB" % (ended, seconds, len(body) / 1e6)
+
+lots = [lot(*results.get(i, (b"", "no end", 0))) for i in range(count)]
+if not rate:
+    times = [results[i][2] for i in range(count)]
+    kinds = sorted(set(kind for kind, _ in lots))
+    print("figure: %s %.2f MB, median %.2f s" % ("/".join(kinds), size / 1e6, statistics.median(times)))
+    print("note: seconds: %s" % ", ".join("%.2f" % t for t in times))
+elif count == 1:
+    print("figure: %s" % lots[0][1])
+    print("note: the page %.2f MB in one fast read" % (size / 1e6))
+else:
+    tally = {kind: sum(1 for k, _ in lots if k == kind) for kind in ("whole", "cgi busy", "cut", "alive")}
+    figure = "%d whole, %d cgi busy, %d cut" % (tally["whole"], tally["cgi busy"], tally["cut"])
+    if tally["alive"]:
+        figure += ", %d alive" % tally["alive"]
+    print("figure: " + figure)
+    print("note: the page %.2f MB in one fast read; by start: %s" % (size / 1e6, "; ".join(text for _, text in lots)))
+EOF
+}
 
 case "$PAGES_CASE" in
   sides)
@@ -500,76 +638,37 @@ case "$PAGES_CASE" in
     done
     figure "$happened of 4"
     ;;
-  readers)
+  readers|bound)
     epg="$work/epg10"
     more_sections=$(front_page_conditions)
     start_case
-    python3 - "$port" <<'EOF'
-import socket, sys, threading, time
-port = int(sys.argv[1])
-request = b"GET / HTTP/1.0\r\nHost: 127.0.0.1:%d\r\nReferer: http://127.0.0.1:%d/\r\n\r\n" % (port, port)
-
-# The head ends at the first empty line (the program ends its lines with LF).
-def body_of(reply):
-    ends = [(at, len(mark)) for mark in (b"\n\n", b"\r\n\r\n") for at in [reply.find(mark)] if at >= 0]
-    if not ends:
-        return b""
-    at, length = min(ends)
-    return reply[at + length:]
-
-def fetch(rate, results, i):
-    got, ended = bytearray(), "closed"
-    s = socket.socket()
-    if rate:
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
-    s.settimeout(30)
-    try:
-        s.connect(("127.0.0.1", port))
-        s.sendall(request)
-        start = time.monotonic()
-        while True:
-            chunk = s.recv(16384)
-            if not chunk:
-                break
-            got += chunk
-            if rate:
-                ahead = len(got) / rate - (time.monotonic() - start)
-                if ahead > 0:
-                    time.sleep(ahead)
-    except ConnectionResetError:
-        ended = "reset"
-    except socket.timeout:
-        ended = "silent 30 s"
-    except OSError as error:
-        ended = error.strerror or "error"
-    s.close()
-    results[i] = (bytes(got), ended)
-
-whole = {}
-fetch(0, whole, 0)
-size = len(body_of(whole[0][0]))
-results, threads = {}, []
-for i in range(7):
-    if i:
-        time.sleep(1.5)
-    t = threading.Thread(target=fetch, args=(1_000_000, results, i))
-    t.start()
-    threads.append(t)
-for t in threads:
-    t.join(200)
-whole_count, others = 0, []
-for i in range(7):
-    reply, ended = results.get(i, (b"", "no end"))
-    body = body_of(reply)
-    if len(body) == size and size > 0:
-        whole_count += 1
-    elif b"cgi busy" in reply:
-        others.append("cgi busy")
-    else:
-        others.append("%.1f MB (%s)" % (len(body) / 1e6, ended))
-print("figure: %d of 7" % whole_count)
-print("note: the page %.2f MB in one fast read; the others: %s" % (size / 1e6, ", ".join(others) or "none"))
-EOF
+    if [ "$PAGES_CASE" = readers ]; then read_front_page 7 1000000 1.5 0; else read_front_page 7 327680 1.5 0; fi
+    ;;
+  fast)
+    epg="$work/epg10"
+    more_sections=$(front_page_conditions)
+    start_case
+    read_front_page 11 0 0 0
+    ;;
+  read10|read50|read200)
+    epg="$work/epg10"
+    more_sections=$(front_page_conditions)
+    start_case
+    read_front_page 1 $((${PAGES_CASE#read} * 1000)) 0 "${READERS_CAP:-90}"
+    ;;
+  static)
+    start_case
+    figures=()
+    for connections in 20 200; do
+      rates=()
+      for _ in 1 2 3; do
+        out=$(wrk -t 4 -c "$connections" -d 10s --timeout 5s "$base/plx.css" 2>&1)
+        rates+=("$(awk '/^Requests\/sec:/ { printf "%.0f", $2 }' <<<"$out")")
+        note "$connections connections: $(grep -E 'requests in|Non-2xx|Socket errors' <<<"$out" | sed 's/^ *//' | tr '\n' ';' | sed 's/;$//')"
+      done
+      figures+=("$connections: $(printf '%s\n' "${rates[@]}" | sort -n | sed -n 2p)/s")
+    done
+    figure "${figures[0]}, ${figures[1]}"
     ;;
   load5|load20)
     delay=$((${PAGES_CASE#load} * 1000))

@@ -31,7 +31,7 @@ class SlowClientsHttpTest : public HttpServerTest {
     SetPageHandler(HandleRequest);
     // Deadlines long enough for the ordinary requests on a loaded machine,
     // short enough for a quick test.
-    SetHttpTimeoutsForTesting(1500, 2500, 200);
+    SetHttpTimeoutsForTesting(1500, 2500, 200, 2500);
   }
   void TearDown() override {
     ClearCommandPages();

@@ -134,7 +134,7 @@ class HttpServerTest : public ::testing::Test {
     std::filesystem::create_directories(root_);
     ResetHttpConfigForTesting();
     UseLoopbackEphemeralPortForTesting();
-    SetHttpTimeoutsForTesting(400, 1000, 200);
+    SetHttpTimeoutsForTesting(400, 1000, 200, 1000);
     SetDocumentRoot(root_.wstring().c_str());
     SetPageHandler(nullptr);
     SetMobilePageHandler(nullptr);

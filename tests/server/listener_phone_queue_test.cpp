@@ -38,7 +38,7 @@ TEST_F(WorkerWaitTest, AQueuedPhonePageIsAnsweredBusyPastTheTimeOut) {
 }
 
 TEST_F(WorkerWaitTest, AQueuedPhonePageIsWithdrawnWhenItsClientResetsButNotWhenItHalfCloses) {
-  SetHttpTimeoutsForTesting(400, 10000, 200);  // nothing queued times out here
+  SetHttpTimeoutsForTesting(400, 10000, 200, 10000);  // nothing queued times out here
   UseHeldPhonePages();
   Start();
   UniqueFd first = HoldPhoneWorker();
@@ -62,7 +62,7 @@ TEST_F(WorkerWaitTest, AQueuedPhonePageIsWithdrawnWhenItsClientResetsButNotWhenI
 }
 
 TEST_F(WorkerWaitTest, AHalfClosedClientWhosePageIsHeldCostsTheListenerNoTime) {
-  SetHttpTimeoutsForTesting(400, 10000, 200);
+  SetHttpTimeoutsForTesting(400, 10000, 200, 10000);
   UseHeldPhonePages();
   Start();
   UniqueFd first = AskPhonePage("first");
@@ -79,7 +79,7 @@ TEST_F(WorkerWaitTest, AHalfClosedClientWhosePageIsHeldCostsTheListenerNoTime) {
 TEST_F(WorkerWaitTest, AtTheLimitTheOldestQueuedPhonePageIsAnsweredBusy) {
   WriteFile(root_ / "a.css", "p{}");
   SetHttpConnectionLimitForTesting(3);
-  SetHttpTimeoutsForTesting(400, 10000, 200);
+  SetHttpTimeoutsForTesting(400, 10000, 200, 10000);
   UseHeldPhonePages();
   Start();
   UniqueFd first = HoldPhoneWorker();

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include "http_test_support.h"
+#include "server/reply_bound.h"
 #include "tests/support/resident_size.h"
 
 namespace plimod {
@@ -35,20 +36,36 @@ void ServeLargeAndSmallPages(std::string large) {
   });
 }
 
-// Reads to the end at about `bytes_per_second`, counting in `received`.
-std::string ReadSteadily(int fd, double bytes_per_second, std::atomic<std::size_t>& received) {
+std::string PatternedPage(std::size_t size) {
+  std::string page(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) page[i] = static_cast<char>('a' + i % 23);
+  return page;
+}
+
+enum class Pace { kSteady, kFast, kStop };
+
+// Reads in small pieces at about `bytes_per_second` while `pace` is
+// kSteady, then as fast as the bytes come; to the end, or until kStop.
+// Counts in `received`.
+std::string ReadAtPace(int fd, double bytes_per_second, std::atomic<std::size_t>& received,
+                       const std::atomic<Pace>& pace) {
   std::string got;
   char chunk[65536];
   const auto start = std::chrono::steady_clock::now();
   ssize_t n;
-  while ((n = ::recv(fd, chunk, sizeof chunk, 0)) > 0) {
+  while (pace != Pace::kStop && (n = ::recv(fd, chunk, pace == Pace::kFast ? sizeof chunk : 2048, 0)) > 0) {
     got.append(chunk, static_cast<std::size_t>(n));
     received = got.size();
+    if (pace != Pace::kSteady) continue;
     std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                               std::chrono::duration<double>(got.size() / bytes_per_second)));
   }
   return got;
 }
+
+// A client with a small receive window, which shows the server each few KB
+// it reads (a large one shows them in steps of some 100 KB on the loopback).
+UniqueFd ConnectReader(std::uint16_t port) { return ConnectLoopback(port, 10, 16384); }
 
 // The server reset the connection (a plain end shows neither flag).
 bool ResetByServer(int fd) {
@@ -94,7 +111,7 @@ TEST_F(HttpServerTest, AClientThatStopsReadingIsDroppedWithoutHoldingUpOthers) {
 TEST_F(HttpServerTest, RepliesNobodyReadsGiveWayWhenTheyReachTheirBound) {
   constexpr std::size_t kLargePage = 16 << 20;  // more than the socket buffers hold
   SetHttpWaitingReplyLimitForTesting(1 << 20);
-  SetHttpTimeoutsForTesting(400, 10000, 200);  // no reply is dropped for its time-out here
+  SetHttpTimeoutsForTesting(400, 10000, 200, 10000);  // no reply is dropped for its time-out here
   ServeLargeAndSmallPages(std::string(kLargePage, 'x'));
   Start();
   UniqueFd stalled = ConnectWithSmallWindow(port_);
@@ -112,37 +129,74 @@ TEST_F(HttpServerTest, RepliesNobodyReadsGiveWayWhenTheyReachTheirBound) {
   EXPECT_TRUE(EndedByServer(stalled.get()));
 }
 
-TEST_F(HttpServerTest, AtTheBoundAReaderKeepsItsWholePageAndAClientThatTakesNothingIsReset) {
-  std::string large(16 << 20, '\0');  // more than the socket buffers hold
-  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i % 23);
-  // Room for one page: the second brings the replies to the bound.
-  SetHttpWaitingReplyLimitForTesting(24 << 20);
-  SetHttpTimeoutsForTesting(400, 10000, 200);   // no reply ends for its time-out here
+TEST_F(HttpServerTest, ASteadyReaderOfALargePageOutlastsTheWriteDeadline) {
+  // The kernel's queue takes MiBs of it at once, and turns writable again
+  // only once much of that has gone: seconds past the deadline (1 s here).
+  const std::string large = PatternedPage(8 << 20);
   ServeLargeAndSmallPages(large);
   Start();
-  UniqueFd idle = ConnectWithSmallWindow(port_);
-  SendText(idle.get(), "GET /?large HTTP/1.0\r\n\r\n");
-  ASSERT_TRUE(WaitFor([&] { return !NothingArrived(idle.get()); })) << "the idle client's page never came";
-  UniqueFd reader = ConnectLoopback(port_, 10, 65536);
+  UniqueFd reader = ConnectReader(port_);
   SendText(reader.get(), "GET /?large HTTP/1.0\r\n\r\n");
+  std::atomic<Pace> pace{Pace::kSteady};
   std::atomic<std::size_t> received{0};
-  std::future<std::string> read = std::async(std::launch::async, [&, fd = reader.get()] {
-    // About 4 s for the page: it is still being sent when the idle client
-    // has gone 2 s without taking anything.
-    return ReadSteadily(fd, 4 << 20, received);
-  });
-  ASSERT_TRUE(WaitFor([&] { return received > 0; })) << "the reader's page never came";
+  std::future<std::string> read =
+      std::async(std::launch::async, [&, fd = reader.get()] { return ReadAtPace(fd, 50000, received, pace); });
 
-  // Neither has gone 2 s without progress: a third page gets no room.
-  EXPECT_EQ(Get("GET /?third HTTP/1.0\r\n\r\n"), kCgiBusy);
-  // Pages asked after that make the idle client's reply give way, with a
-  // reset, while the reader's is still being sent.
+  // Three deadlines' worth at 50 KB/s, then the rest at once.
+  (void)WaitFor([&] { return received >= 150000 || read.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  pace = Pace::kFast;
+  const std::string got = read.get();
+  EXPECT_TRUE(got == kTextHead + large) << "the reader got " << got.size() << " bytes";
+}
+
+TEST_F(HttpServerTest, AtTheBoundSteadyReadersKeepTheirPagesAndAClientThatStopsTakingIsReset) {
+  const std::string large = PatternedPage(16 << 20);  // more than the socket buffers hold
+  // Room for one page: the second brings the replies to the bound.
+  SetHttpWaitingReplyLimitForTesting(24 << 20);
+  SetHttpTimeoutsForTesting(400, 10000, 200, 30000);  // no reply ends for its deadline here
+  ServeLargeAndSmallPages(large);
+  Start();
+  struct Client {
+    UniqueFd fd;
+    std::atomic<Pace> pace{Pace::kSteady};
+    std::atomic<std::size_t> received{0};
+    std::future<std::string> read;
+  } stopping, reader;
+  for (Client* c : {&stopping, &reader}) {
+    c->fd = ConnectReader(port_);
+    SendText(c->fd.get(), "GET /?large HTTP/1.0\r\n\r\n");
+    c->read = std::async(std::launch::async,
+                         [c, fd = c->fd.get()] { return ReadAtPace(fd, 50000, c->received, c->pace); });
+    ASSERT_TRUE(WaitFor([&] { return c->received > 0; })) << "a page never came";
+  }
+
+  // Both take their pages at 50 KB/s, which the kernel's queue hides from
+  // the sending side for longer than 2 s: past that, pages still get no
+  // room, as neither reply has stalled.
+  const std::size_t past_the_rule = 2 * 50 * kStalledAfter.count();  // bytes in twice that time at 50 KB/s
+  auto reading_within_the_rule = [&] {
+    for (Client* c : {&stopping, &reader}) {
+      if (c->read.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return false;  // cut
+    }
+    return stopping.received < past_the_rule || reader.received < past_the_rule;
+  };
+  std::string third;
+  do {
+    third = Get("GET /?third HTTP/1.0\r\n\r\n");
+  } while (third == kCgiBusy && reading_within_the_rule());
+  ASSERT_EQ(third, kCgiBusy) << "a reply being read gave way, or a reader was cut";
+
+  // One stops taking its page: pages asked after that make its reply give
+  // way, with a reset, while the other is still being read.
+  stopping.pace = Pace::kStop;
+  (void)stopping.read.get();
   ASSERT_TRUE(WaitFor([&] {
     (void)Get("GET /?later HTTP/1.0\r\n\r\n");
-    return ResetByServer(idle.get());
-  })) << "the idle client's connection was not reset";
-  EXPECT_EQ(ErrorAtTheEnd(idle.get()), ECONNRESET);
-  const std::string got = read.get();
+    return ResetByServer(stopping.fd.get());
+  })) << "the connection of the client that stopped was not reset";
+  EXPECT_EQ(ErrorAtTheEnd(stopping.fd.get()), ECONNRESET);
+  reader.pace = Pace::kFast;
+  const std::string got = reader.read.get();
   EXPECT_TRUE(got == kTextHead + large) << "the reader got " << got.size() << " bytes";
 }
 
